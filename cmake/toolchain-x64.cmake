@@ -1,0 +1,11 @@
+# 64-bit Windows build with mingw-w64 (the build the tests run under Wine here).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(HP_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER   ${HP_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${HP_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER  ${HP_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${HP_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
