@@ -21,6 +21,7 @@ from assetreg import REGISTRY, asset  # noqa: E402,F401
 # Modules that register assets (each imports assetreg.asset).
 MODULES = [
     "assets_fixtures",
+    "assets_common_ui",
 ]
 
 
