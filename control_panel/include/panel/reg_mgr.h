@@ -1,0 +1,50 @@
+// The panel's registry: one value under the panel key, and the first-run
+// import of a model's registration file (regedit's text form, read through
+// the profile-file interface).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// Reads one value of Software\Korvane\HaldenPanel2[\subkey] under root: a
+// REG_DWORD into *number, text into text (textBytes bytes, terminated).
+// True when a value was read.
+bool QueryPanelRegValue(HKEY root, const wchar_t* subkey, const wchar_t* name, DWORD* number, wchar_t* text,
+                        DWORD textBytes);
+// Writes one value there, creating the key; true on success.
+bool WritePanelRegValue(HKEY root, const wchar_t* subkey, const wchar_t* name, DWORD number);
+bool WritePanelRegValue(HKEY root, const wchar_t* subkey, const wchar_t* name, const wchar_t* text);
+
+// Undoes regedit's escapes in a quoted text: \\ and \".
+std::wstring UnescapeRegText(const std::wstring& text);
+
+class CRegMgr {
+public:
+    virtual ~CRegMgr() = default;
+
+    // Section names of a file in file order; true when there is at least one.
+    bool GetSectionNames(const std::wstring& file, std::vector<std::wstring>* names);
+    // Entry names of one section; true when there is at least one.
+    bool GetKeyNames(const std::wstring& file, const std::wstring& section, std::vector<std::wstring>* names);
+    // Text of one entry ("0" when missing), quotes removed by the profile reader.
+    std::wstring GetProfileValue(const std::wstring& file, const std::wstring& section, const std::wstring& key);
+
+    // Cuts the root name off a full key path and names the root; nullptr
+    // when the path starts with none of the five root names.
+    static HKEY ParseRootKey(std::wstring* path);
+    // True for the key paths an import may write: the panel key or a key below
+    // it, under HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER.
+    static bool IsImportableKey(const std::wstring& sectionPath);
+
+    bool CreateKey(const std::wstring& sectionPath);
+    // Stores one entry as REG_SZ: quotes around name and text removed,
+    // regedit's escapes undone, "@" naming the key's default value.
+    bool SetStringValue(const std::wstring& sectionPath, const std::wstring& name, const std::wstring& text);
+
+    // Imports a whole file. True only when the file has sections and every
+    // value of every section under the panel key was written; sections of
+    // other keys are skipped and not written.
+    bool ImportRegFile(const std::wstring& path);
+};
