@@ -14,7 +14,9 @@ bool ReadDibPixels(HBITMAP bitmap, BITMAPINFO* block, size_t blockBytes, DibPixe
     BITMAP bm;
     if (GetObjectW(bitmap, sizeof bm, &bm) != sizeof bm || bm.bmWidth <= 0 || bm.bmHeight == 0)
         return false;
-    HDC ic = CreateICW(L"DISPLAY", nullptr, nullptr, nullptr);
+    // A memory context of the display: reading through it converts like an
+    // information context of the display, and it is far cheaper to make.
+    HDC ic = CreateCompatibleDC(nullptr);
     if (!ic)
         return false;
 

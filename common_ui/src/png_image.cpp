@@ -193,58 +193,95 @@ bool ClipToDevice(Block& b, HDC dc)
     return b.w >= 1 && b.h >= 1;
 }
 
-// A 24-bit bottom-up DIB of w by h holding the destination block at (x, y)
-// of dc, blended with the image block at (sx, sy). Selected into mem.
-class BlendSurface {
+// Scratch surface of one thread: a 32-bit top-down DIB section in a memory
+// context, kept between calls up to a size, since fresh pages of a new DIB
+// cost more than the blend itself. At the display's usual depth the copies
+// in and out are plain moves.
+class Scratch {
 public:
-    BlendSurface(HDC dc, int x, int y, int w, int h, const PngImage* image, int sx, int sy)
+    ~Scratch() { Release(); }
+
+    // A surface of at least w by h, or false.
+    bool Reserve(int w, int h)
     {
-        mem_ = CreateCompatibleDC(dc);
-        if (!mem_)
-            return;
+        if (dib_ && w <= w_ && h <= h_)
+            return true;
+        Release();
+        dc_ = CreateCompatibleDC(nullptr);
+        if (!dc_)
+            return false;
         BITMAPINFO info = {};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = h;
+        info.bmiHeader.biHeight = -h;
         info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        dib_ = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (!dib_ || !bits)
-            return;
-        old_ = SelectObject(mem_, dib_);
-        BitBlt(mem_, 0, 0, w, h, dc, x, y, SRCCOPY);
-        GdiFlush();
-        const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~static_cast<size_t>(3);
-        auto* base = static_cast<uint8_t*>(bits);
-        for (int k = 0; k < h; ++k)
-            BlendRowOverBgr(base + k * stride, image->rows[sy + h - 1 - k] + static_cast<size_t>(sx) * 4, w);
-        ready_ = true;
+        dib_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!dib_ || !bits) {
+            Release();
+            return false;
+        }
+        old_ = SelectObject(dc_, dib_);
+        bits_ = static_cast<uint32_t*>(bits);
+        w_ = w;
+        h_ = h;
+        return true;
     }
 
-    ~BlendSurface()
+    // Drops a surface larger than what is worth keeping.
+    void Trim()
     {
-        if (old_)
-            SelectObject(mem_, old_);
-        if (dib_)
-            DeleteObject(dib_);
-        if (mem_)
-            DeleteDC(mem_);
+        if (static_cast<long long>(w_) * h_ > kKeepPixels)
+            Release();
     }
 
-    BlendSurface(const BlendSurface&) = delete;
-    BlendSurface& operator=(const BlendSurface&) = delete;
-
-    bool Ready() const { return ready_; }
-    HDC Dc() const { return mem_; }
+    HDC Dc() const { return dc_; }
+    uint32_t* Row(int k) const { return bits_ + static_cast<size_t>(k) * w_; }
 
 private:
-    HDC mem_ = nullptr;
+    static constexpr long long kKeepPixels = 1024 * 1024;
+
+    void Release()
+    {
+        if (old_)
+            SelectObject(dc_, old_);
+        if (dib_)
+            DeleteObject(dib_);
+        if (dc_)
+            DeleteDC(dc_);
+        dc_ = nullptr;
+        dib_ = nullptr;
+        old_ = nullptr;
+        bits_ = nullptr;
+        w_ = h_ = 0;
+    }
+
+    HDC dc_ = nullptr;
     HBITMAP dib_ = nullptr;
     HGDIOBJ old_ = nullptr;
-    bool ready_ = false;
+    uint32_t* bits_ = nullptr;
+    int w_ = 0;
+    int h_ = 0;
 };
+
+thread_local Scratch t_scratch;
+
+// Copies the destination block (x, y, w, h) of dc into the scratch surface
+// and blends the image block at (sx, sy) into it; the result lies at (0, 0)
+// of the returned context, or NULL.
+HDC BlendIntoScratch(HDC dc, int x, int y, int w, int h, const PngImage* image, int sx, int sy)
+{
+    if (!t_scratch.Reserve(w, h))
+        return nullptr;
+    HDC mem = t_scratch.Dc();
+    BitBlt(mem, 0, 0, w, h, dc, x, y, SRCCOPY);
+    GdiFlush();
+    for (int k = 0; k < h; ++k)
+        BlendRowOverBgrx(t_scratch.Row(k), image->rows[sy + k] + static_cast<size_t>(sx) * 4, w);
+    return mem;
+}
 
 }  // namespace
 
@@ -255,9 +292,10 @@ void DrawPngImage(HDC dc, int x, int y, int w, int h, const PngImage* image, int
     Block b = {x, y, w, h, sx, sy};
     if (!ClipToImage(b, image) || !ClipToDevice(b, dc))
         return;
-    BlendSurface surface(dc, int(b.x), int(b.y), int(b.w), int(b.h), image, int(b.sx), int(b.sy));
-    if (surface.Ready())
-        BitBlt(dc, int(b.x), int(b.y), int(b.w), int(b.h), surface.Dc(), 0, 0, SRCCOPY);
+    HDC blended = BlendIntoScratch(dc, int(b.x), int(b.y), int(b.w), int(b.h), image, int(b.sx), int(b.sy));
+    if (blended)
+        BitBlt(dc, int(b.x), int(b.y), int(b.w), int(b.h), blended, 0, 0, SRCCOPY);
+    t_scratch.Trim();
 }
 
 void StretchDrawPngImage(HDC dc, int x, int y, int w, int h, const PngImage* image, int sx, int sy, int bw, int bh)
@@ -276,9 +314,10 @@ void StretchDrawPngImage(HDC dc, int x, int y, int w, int h, const PngImage* ima
     }
     if (!ClipToImage(b, image))
         return;
-    BlendSurface surface(dc, x, y, int(b.w), int(b.h), image, int(b.sx), int(b.sy));
-    if (surface.Ready())
-        StretchBlt(dc, x, y, w, h, surface.Dc(), 0, 0, int(b.w), int(b.h), SRCCOPY);
+    HDC blended = BlendIntoScratch(dc, x, y, int(b.w), int(b.h), image, int(b.sx), int(b.sy));
+    if (blended)
+        StretchBlt(dc, x, y, w, h, blended, 0, 0, int(b.w), int(b.h), SRCCOPY);
+    t_scratch.Trim();
 }
 
 HRGN CreateRegionFromAlpha(const PngImage* image)

@@ -1,5 +1,6 @@
 // Loading PNG skin images and drawing them with per-pixel alpha.
 #include "common_ui/png_image.h"
+#include "png_blend.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +216,48 @@ TEST(DrawPngImage, BlendValues)
         EXPECT_EQ(s.At(0, 0), c.under);
         EXPECT_EQ(s.At(2, 2), c.under);
     }
+}
+
+// Every source value, destination value and alpha on the red and green
+// channels, through the row blend the drawing uses (four pixels at a time
+// where the processor allows, then the rest one by one).
+TEST(BlendRow, ExhaustiveAgainstTheFormula)
+{
+    std::vector<uint8_t> src(256 * 4);
+    std::vector<uint32_t> dst(256), ref(256);
+    long long wrong = 0;
+    for (int a = 0; a < 256; ++a)
+        for (int s = 0; s < 256; ++s) {
+            for (int j = 0; j < 256; ++j) {
+                uint8_t* p = &src[4 * j];
+                p[0] = static_cast<uint8_t>(s);
+                p[1] = static_cast<uint8_t>(j);
+                p[2] = static_cast<uint8_t>(255 - j);
+                p[3] = static_cast<uint8_t>(a);
+                // B G R X
+                dst[j] = static_cast<uint32_t>(j) | (static_cast<uint32_t>(s) << 8) |
+                         (static_cast<uint32_t>((j * 7) & 255) << 16) | (static_cast<uint32_t>(j ^ 0x5A) << 24);
+            }
+            ref = dst;
+            const int count = (s % 3 == 0) ? 256 : (s % 3 == 1) ? 255 : 1 + s % 7;
+            BlendRowOverBgrx(dst.data(), src.data(), count);
+            BlendRowOverBgrxScalar(ref.data(), src.data(), count);
+            for (int j = 0; j < 256; ++j) {
+                uint32_t d0 = static_cast<uint32_t>(j) | (static_cast<uint32_t>(s) << 8) |
+                              (static_cast<uint32_t>((j * 7) & 255) << 16) | (static_cast<uint32_t>(j ^ 0x5A) << 24);
+                uint32_t want = d0;
+                if (j < count) {
+                    const uint32_t b = (static_cast<uint32_t>(255 - j) * a + (d0 & 0xFF) * (255 - a)) >> 8;
+                    const uint32_t g = (static_cast<uint32_t>(j) * a + ((d0 >> 8) & 0xFF) * (255 - a)) >> 8;
+                    const uint32_t r = (static_cast<uint32_t>(s) * a + ((d0 >> 16) & 0xFF) * (255 - a)) >> 8;
+                    want = b | (g << 8) | (r << 16) | (d0 & 0xFF000000u);
+                }
+                if ((dst[j] != want || ref[j] != want) && ++wrong <= 3)
+                    ADD_FAILURE() << "a " << a << " s " << s << " j " << j << ": " << std::hex << dst[j] << " / "
+                                  << ref[j] << " not " << want;
+            }
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 // A 10 x 8 opaque image whose pixels tell their own coordinates.
