@@ -56,9 +56,15 @@ bool EqualsNoCase(const std::wstring& a, size_t pos, const wchar_t* b) {
     return true;
 }
 
+// Removes a leading and a trailing quote; a trailing quote that regedit
+// escaped (an odd run of backslashes before it) belongs to the text.
 std::wstring StripQuotes(std::wstring s) {
     if (!s.empty() && s.front() == L'"') s.erase(0, 1);
-    if (!s.empty() && s.back() == L'"') s.pop_back();
+    if (!s.empty() && s.back() == L'"') {
+        size_t slashes = 0;
+        for (size_t i = s.size() - 1; i > 0 && s[i - 1] == L'\\'; --i) ++slashes;
+        if (slashes % 2 == 0) s.pop_back();
+    }
     return s;
 }
 
