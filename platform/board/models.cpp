@@ -8,8 +8,11 @@
 #include "board/models.h"
 
 #include "board/board.h"
+#include "devices/ec_monitor.h"
+#include "devices/it8720f.h"
 #include "devices/memory_regions.h"
 #include "devices/pci_config_function.h"
+#include "devices/pit_speaker.h"
 #include "devices/ram_port.h"
 #include "devices/smbus_host.h"
 #include "devices/smbus_register_file.h"
@@ -38,6 +41,18 @@ PciConfigFunction gUncore("memory controller", 0xFF, 3, 4);
 SmbusRegisterFile gSpd0("SPD DIMM0", 0xA0);
 SmbusRegisterFile gSpd1("SPD DIMM1", 0xA2);
 SmbusRegisterFile gSetupEeprom("setup EEPROM", 0xAE);
+
+// The speaker on every model; the hardware monitor: IT8720F Super I/O on
+// types 1-3, the embedded controller's monitor map on type 4.
+PitSpeaker gPit("8254 timer, speaker channel");
+SpeakerGate gSpeakerGate("system control port B", &gPit);
+It8720fMonitor gIt8720f("IT8720F hardware monitor", 0x295);
+It8720fConfig gIt8720fConfig("IT8720F configuration", 0x2E);
+EcMonitor gEcMonitor("EC hardware monitor");
+
+// Vcore of each board's processor; type 2 boards read input 1 three counts low.
+const It8720fNominal kMonitorX48 = {{81, 112, 206, 186, 187, 180, 190, 186, 188}, {42, 36, 47}, {2100, 1550, 1250, 0, 0}};
+const It8720fNominal kMonitorP45 = {{77, 115, 206, 186, 187, 180, 190, 186, 188}, {38, 34, 44}, {1900, 1400, 1150, 0, 0}};
 
 // --- PCI configuration ---------------------------------------------------------
 
@@ -160,7 +175,8 @@ bool AttachCommon(Board& b, uint32_t type, const CommonParts& p) {
     gSpd1.configure(p.spd->bytes, kAllReadOnly.bytes);
     gSetupEeprom.configure(nullptr, nullptr);
 
-    bool ok = b.attach(&gBios) && b.attach(&gRam) && b.attach(&gDmaPages) && b.attach(&gHostBridge) &&
+    bool ok = b.attach(&gBios) && b.attach(&gRam) && b.attach(&gDmaPages) && b.attach(&gPit) &&
+              b.attach(&gSpeakerGate) && b.attach(&gHostBridge) &&
               b.attach(&gLpcBridge) && b.attachSmbusHost(0, &gSmbusHost0) && b.attachSmbusHost(1, &gSmbusHost1) &&
               b.attach(0, &gSpd0) && b.attach(0, &gSpd1) && b.attach(1, &gSetupEeprom);
     for (uint32_t i = 0; ok && i < p.msrCount; ++i) ok = b.addMsr(p.msrs[i].index, p.msrs[i].value, p.msrs[i].writeMask);
@@ -172,22 +188,30 @@ constexpr uint32_t Count(const MsrInit (&)[N]) {
     return uint32_t(N);
 }
 
+bool AttachSuperIo(Board& b, const It8720fNominal* nominal) {
+    gIt8720f.configure(nominal);
+    return b.attach(&gIt8720f) && b.attach(&gIt8720fConfig);
+}
+
 // X48 + ICH9R, Core 2 Extreme.
 bool BuildType1(Board& b) {
     return AttachCommon(b, 1, {&kHostX48, &kLpcIch9R, &kSmbusIch9, &kSpdDdr2_800, kMsrQx9650,
-                            Count(kMsrQx9650)});
+                            Count(kMsrQx9650)}) &&
+           AttachSuperIo(b, &kMonitorX48);
 }
 
 // P45 + ICH10R, Core 2 Duo.
 bool BuildType2(Board& b) {
     return AttachCommon(b, 2, {&kHostP45, &kLpcIch10R, &kSmbusIch10, &kSpdDdr2_800, kMsrE8400,
-                            Count(kMsrE8400)});
+                            Count(kMsrE8400)}) &&
+           AttachSuperIo(b, &kMonitorP45);
 }
 
 // P43 + ICH10: the type 2 board's smaller variant.
 bool BuildType3(Board& b) {
     return AttachCommon(b, 3, {&kHostP45, &kLpcIch10, &kSmbusIch10, &kSpdDdr2_800, kMsrE7400,
-                            Count(kMsrE7400)});
+                            Count(kMsrE7400)}) &&
+           AttachSuperIo(b, &kMonitorP45);
 }
 
 // X58 + ICH10R, Core i7.
@@ -195,7 +219,7 @@ bool BuildType4(Board& b) {
     gUncore.configure(&kUncoreX58);
     return AttachCommon(b, 4, {&kHostX58, &kLpcIch10R, &kSmbusIch10, &kSpdDdr3_1333, kMsrI7920,
                             Count(kMsrI7920)}) &&
-           b.attach(&gUncore);
+           b.attach(&gUncore) && b.attach(&gEcMonitor);
 }
 
 }  // namespace

@@ -218,21 +218,21 @@ TEST_F(BoardTest, MalformedPortRequestsAreInvalidAndNotLogged) {
 TEST_F(BoardTest, PortDevicesCannotOverlap) {
     IndexedChip chip(0x8F);  // overlaps the latches 0x80-0x8F
     EXPECT_FALSE(b->attach(&chip));
-    IndexedChip free(0x2E);
+    IndexedChip free(0x4E);
     EXPECT_TRUE(b->attach(&free));
-    EXPECT_EQ(&free, b->portDevice(0x2F));
+    EXPECT_EQ(&free, b->portDevice(0x4F));
 }
 
 TEST_F(BoardTest, IndexedRegisterAccessGoesThroughIndexThenData) {
-    IndexedChip chip(0x295);
+    IndexedChip chip(0x2A5);
     ASSERT_TRUE(b->attach(&chip));
     uint8_t v = 0;
-    EXPECT_EQ(Status::Ok, b->indexedRead(0x295, 0x296, 0x21, &v));
+    EXPECT_EQ(Status::Ok, b->indexedRead(0x2A5, 0x2A6, 0x21, &v));
     EXPECT_EQ(0x21 ^ 0x5A, v);
-    EXPECT_EQ(Status::Ok, b->indexedWrite(0x295, 0x296, 0x50, 0xFF));
+    EXPECT_EQ(Status::Ok, b->indexedWrite(0x2A5, 0x2A6, 0x50, 0xFF));
     EXPECT_EQ(0xFF, chip.regs[0x50]);
     EXPECT_EQ(0x50, chip.index);
-    EXPECT_EQ(Status::Invalid, b->indexedRead(0x10000, 0x296, 0, &v));
+    EXPECT_EQ(Status::Invalid, b->indexedRead(0x10000, 0x2A6, 0, &v));
 }
 
 TEST_F(BoardTest, DeviceRefusalFailsThePortRequest) {
@@ -725,13 +725,13 @@ TEST_F(BoardTest, ClockRunsFreezesAndAdvances) {
 }
 
 TEST_F(BoardTest, DevicesSeeTheBoardTheyAreOn) {
-    IndexedChip chip(0x2E);
+    IndexedChip chip(0x4E);
     EXPECT_EQ(nullptr, chip.board());
     ASSERT_TRUE(b->attach(&chip));
     EXPECT_EQ(b.get(), chip.board());
     ASSERT_TRUE(b->select(2));
     EXPECT_EQ(nullptr, chip.board()) << "detached by the rebuild";
-    EXPECT_EQ(nullptr, b->portDevice(0x2E));
+    EXPECT_EQ(nullptr, b->portDevice(0x4E));
 }
 
 // --- control access -------------------------------------------------------------
