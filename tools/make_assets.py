@@ -22,6 +22,8 @@ from assetreg import REGISTRY, asset  # noqa: E402,F401
 MODULES = [
     "assets_fixtures",
     "assets_common_ui",
+    "assets_panel",
+    "assets_registry",
 ]
 
 
