@@ -1,0 +1,46 @@
+// Internal: per-thread state of the library and the temporary object maps.
+#pragma once
+#include <windows.h>
+
+#include <unordered_map>
+
+class CWnd;
+class CDC;
+class CGdiObject;
+class CWinThread;
+
+namespace fx {
+namespace detail {
+
+struct ThreadState {
+    const MSG* current = nullptr;  // the message being handled (for Default)
+    CWnd* wndInit = nullptr;       // object to bind at the next window creation
+    HWND creating = nullptr;       // window being created by CreateEx, already bound
+    HHOOK hook = nullptr;
+    int hookDepth = 0;
+    CWinThread* thread = nullptr;  // the CWinThread of this thread, if any
+    WPARAM quitCode = 0;           // wParam of the last WM_QUIT taken by a loop
+    std::unordered_map<HWND, CWnd*> tempWnds;
+    std::unordered_map<HDC, CDC*> tempDCs;
+    std::unordered_map<HGDIOBJ, CGdiObject*> tempGdi;
+};
+
+ThreadState* GetThreadState();
+// Frees this thread's state (at the end of a thread).
+void FreeThreadState();
+// Frees temporary objects: GDI and DC wrappers always, window wrappers of
+// windows that no longer exist. Called when a message loop runs idle.
+void PurgeTemporaries();
+
+// Message loop helpers shared by CWinThread::Run, RunModalLoop and DoModal.
+BOOL PreTranslate(MSG* msg);
+// GetMessage + PreTranslate + dispatch; FALSE on WM_QUIT (code kept).
+BOOL PumpMessage();
+
+// Binding at creation (CWnd::CreateEx, CDialog): the next window created on
+// this thread is bound to wnd before its first message.
+void HookWindowCreate(CWnd* wnd);
+void UnhookWindowCreate();
+
+}  // namespace detail
+}  // namespace fx
