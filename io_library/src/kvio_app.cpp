@@ -6,9 +6,11 @@ CKvIoCmdApp theApp;
 
 CKvIoCmdApp::CKvIoCmdApp() : m_pDriverWizard(nullptr), m_bWow64(FALSE) {}
 
+// Runs under the loader lock: looks up, never loads, and waits for nothing.
 BOOL CKvIoCmdApp::InitInstance() {
     m_pDriverWizard = nullptr;
     m_bWow64 = kvio::QueryWow64();
+    CWinApp::InitInstance();
     return TRUE;  // the library always loads
 }
 
@@ -26,8 +28,3 @@ BOOL CKvIoCmdApp::DestroyDriverWizard() { return kvio::UninstallDriver(m_pDriver
 CDriverWizard* CKvIoCmdApp::GetDriverWizard() { return m_pDriverWizard; }
 
 BOOL CKvIoCmdApp::GetWow64Flag() { return m_bWow64; }
-
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) return theApp.InitInstance();
-    return TRUE;
-}

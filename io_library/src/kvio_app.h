@@ -1,18 +1,19 @@
 // The library's application object: holds the process's current driver
-// wizard and whether the process runs under WOW64.
+// wizard and whether the process runs under WOW64. Its InitInstance runs
+// from the class library's DllMain when the library is loaded.
 #pragma once
 
-#include <windows.h>
+#include <fx/app.h>
 
 #include "driver_wizard.h"
 
-class CKvIoCmdApp {
+class CKvIoCmdApp : public CWinApp {
 public:
     CKvIoCmdApp();
-    virtual ~CKvIoCmdApp() = default;
 
-    virtual BOOL InitInstance();
+    BOOL InitInstance() override;
 
+    // Kept for the class's callers; the exports reach the fields directly.
     virtual CDriverWizard* CreateDriverWizard();
     virtual BOOL DestroyDriverWizard();
     virtual CDriverWizard* GetDriverWizard();
