@@ -1,0 +1,185 @@
+// board.exe against the real driver: what a test script or run.sh does
+// with it, and what it prints.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "driver_service.h"
+#include "io_request.h"
+#include "smbus_types.h"
+
+using namespace drvtest;
+
+namespace {
+
+struct ToolRun {
+    DWORD exitCode = 0xFFFFFFFF;
+    std::string out;
+};
+
+// Runs board.exe with `args`, collecting standard output and error.
+ToolRun Board(const std::wstring& args) {
+    ToolRun result;
+    std::wstring exe = std::wstring(HP_BUILD_DIR) + L"\\tools\\boardctl\\board.exe";
+    std::wstring line = L"\"" + exe + L"\" " + args;
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE readEnd, writeEnd;
+    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return result;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = writeEnd;
+    si.hStdError = writeEnd;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi = {};
+    std::vector<wchar_t> cmd(line.begin(), line.end());
+    cmd.push_back(0);
+    BOOL started = CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(writeEnd);
+    if (started) {
+        char buf[4096];
+        DWORD got;
+        while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got) result.out.append(buf, got);
+        WaitForSingleObject(pi.hProcess, 60000);
+        GetExitCodeProcess(pi.hProcess, &result.exitCode);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    CloseHandle(readEnd);
+    return result;
+}
+
+DWORD RegistryBoardType() {
+    DWORD value = 0, size = sizeof value, type = 0;
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, HP_BOARD_SIM_KEY, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return 0;
+    LONG rc = RegQueryValueExW(key, HP_BOARD_SIM_VALUE, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS && type == REG_DWORD ? value : 0;
+}
+
+bool SmbusReadByte(HANDLE device, uint8_t slave, uint8_t reg, uint8_t* value) {
+    IoRequest r = {};
+    r.command = IOCMD_SMBUS_READ;
+    r.width = SMBUS_PROTOCOL_BYTE_DATA;
+    r.p.smbus.controllerType = SMBUS_TYPE_INTEL;
+    r.p.smbus.ioBase = BOARD_SMBUS0_BASE;
+    r.p.smbus.slave = slave;
+    r.p.smbus.command = reg;
+    r.p.smbus.count = 1;
+    Reply reply = Control(device, IOCTL_HW_ACCESS, &r, sizeof r, 1);
+    if (reply.ok) *value = reply.out[0];
+    return reply.ok != FALSE;
+}
+
+class BoardTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RemoveService();
+        RemoveBoardTypeValue();
+    }
+    void TearDown() override {
+        RemoveService();
+        RemoveBoardTypeValue();
+    }
+};
+
+}  // namespace
+
+TEST_F(BoardTool, SelectWithoutDriverChoosesTheModelOfTheNextStart) {
+    ToolRun r = Board(L"select 4");
+    EXPECT_EQ(0u, r.exitCode) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("not running")) << r.out;
+    EXPECT_EQ(4u, RegistryBoardType());
+
+    ASSERT_EQ(0u, InstallAndStart(DriverPath()));
+    HANDLE device = OpenDevice();
+    ASSERT_NE(INVALID_HANDLE_VALUE, device);
+    EXPECT_EQ(4u, Ping(device).boardType);
+
+    // With the driver running the board is rebuilt at once, and kept for the next start.
+    r = Board(L"select default");
+    EXPECT_EQ(0u, r.exitCode) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("KRV-P45H-HALDEN V2.10")) << r.out;
+    EXPECT_EQ(2u, Ping(device).boardType);
+    EXPECT_EQ(2u, RegistryBoardType());
+    CloseHandle(device);
+}
+
+TEST_F(BoardTool, ReadsSetsInjectsFaultsAndShowsTheLog) {
+    ASSERT_EQ(0u, InstallAndStart(DriverPath()));
+    HANDLE device = OpenDevice();
+    ASSERT_NE(INVALID_HANDLE_VALUE, device);
+
+    struct Step {
+        const wchar_t* args;
+        DWORD exitCode;
+        const char* output;  // expected somewhere in the output, or null
+    } steps[] = {
+        {L"smbus set 1:0xAE 0x10 0x77", 0, nullptr},
+        {L"smbus get 1:0xAE 0x10", 0, "0x77"},
+        {L"smbus get 0xA0 2", 0, "0x08"},
+        {L"smbus get 0xD2 0", 1, "no such register"},
+        {L"ec set 0xC10 0x93", 0, nullptr},
+        {L"ec get 0xC10", 0, "0x93"},
+        {L"port set 0x80 0x5A", 0, nullptr},
+        {L"port get 0x80", 0, "0x5A"},
+        {L"port get 0x80 0", 0, "0x5A"},
+        {L"port get 0x300", 0, "0xFF"},
+        {L"msr get 0x198", 0, "0x0000092000000920"},
+        {L"pci get 0x8000FB00 0x20", 0, "0x00000401"},
+        {L"mem get 0xFFFF0", 0, "0xEA"},
+        {L"status", 0, "board type 2"},
+        {L"smbus get", 2, "usage"},
+        {L"fault set msr 1 refuse", 2, "usage"},
+        {L"nonsense", 2, "usage"},
+    };
+    for (const Step& s : steps) {
+        ToolRun r = Board(s.args);
+        EXPECT_EQ(s.exitCode, r.exitCode) << "board.exe " << std::string(s.args, s.args + wcslen(s.args)) << "\n" << r.out;
+        if (s.output) {
+            EXPECT_NE(std::string::npos, r.out.find(s.output))
+                << "board.exe " << std::string(s.args, s.args + wcslen(s.args)) << "\n" << r.out;
+        }
+    }
+    // What the tool set reached the buses.
+    uint8_t v = 0;
+    IoRequest ec = {};
+    ec.command = IOCMD_EC_READ;
+    ec.width = 1;
+    ec.p.ec.address = 0xC10;
+    Reply reply = Control(device, IOCTL_HW_ACCESS, &ec, sizeof ec, 1);
+    ASSERT_TRUE(reply.ok);
+    EXPECT_EQ(0x93, reply.out[0]);
+
+    // A silent slave, then the fault cleared.
+    EXPECT_EQ(0u, Board(L"fault set smbus 0xA0 noanswer").exitCode);
+    EXPECT_FALSE(SmbusReadByte(device, 0xA0, 2, &v));
+    EXPECT_EQ(0u, Board(L"fault clear").exitCode);
+    EXPECT_TRUE(SmbusReadByte(device, 0xA0, 2, &v));
+    EXPECT_EQ(0x08, v);
+
+    // The log shows the requests; "log clear" shows and empties it.
+    ToolRun log = Board(L"log clear");
+    EXPECT_EQ(0u, log.exitCode);
+    EXPECT_NE(std::string::npos, log.out.find("3 entries")) << log.out;
+    EXPECT_NE(std::string::npos, log.out.find("ec-read address=0xC10")) << log.out;
+    EXPECT_NE(std::string::npos, log.out.find("smbus-read address=0xA0 reg=0x2 value=0x0 length=1 width=1 no-ack"))
+        << log.out;
+    EXPECT_NE(std::string::npos, log.out.find("smbus-read address=0xA0 reg=0x2 value=0x8 length=1 width=1 ok"))
+        << log.out;
+    log = Board(L"log");
+    EXPECT_NE(std::string::npos, log.out.find("0 entries")) << log.out;
+
+    // Time.
+    EXPECT_EQ(0u, Board(L"time freeze").exitCode);
+    EXPECT_EQ(1u, Ping(device).timeFrozen);
+    EXPECT_NE(std::string::npos, Board(L"status").out.find("(frozen)"));
+    EXPECT_EQ(0u, Board(L"time run").exitCode);
+    EXPECT_EQ(0u, Ping(device).timeFrozen);
+    CloseHandle(device);
+}
