@@ -11,12 +11,6 @@
 namespace fx {
 namespace detail {
 bool g_isDll = false;
-void LinkWinMain();  // winmain.cpp: makes a program that has an application object get wWinMain
-}  // namespace detail
-}  // namespace fx
-
-namespace {
-
 CWinApp* g_app = nullptr;
 
 const CString& ProcessName() {
@@ -33,36 +27,13 @@ const CString& ProcessName() {
     return name;
 }
 
-}  // namespace
+}  // namespace detail
+}  // namespace fx
 
-IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
+using fx::detail::g_app;
+using fx::detail::ProcessName;
 
-CWinApp::CWinApp(LPCWSTR appName) {
-    fx::detail::LinkWinMain();
-    g_app = this;
-    m_bAutoDelete = FALSE;
-    m_hInstance = fx::detail::ThisModule();
-    m_appName = appName ? CString(appName) : ProcessName();
-    m_exeName = ProcessName();
-    m_pszAppName = m_appName;
-    m_pszExeName = m_exeName;
-}
-
-CWinApp::~CWinApp() {
-    if (g_app == this) g_app = nullptr;
-}
-
-BOOL CWinApp::InitInstance() { return TRUE; }
-
-int CWinApp::ExitInstance() { return static_cast<int>(fx::detail::GetThreadState()->quitCode); }
-
-int CWinApp::Run() { return CWinThread::Run(); }
-
-HICON CWinApp::LoadIcon(UINT id) const { return ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id)); }
-HICON CWinApp::LoadIcon(LPCWSTR name) const { return ::LoadIconW(AfxGetResourceHandle(), name); }
-HCURSOR CWinApp::LoadCursor(UINT id) const { return ::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id)); }
-
-static int ShowAppMessageBox(LPCWSTR prompt, UINT type) {
+int fx::detail::ShowAppMessageBox(LPCWSTR prompt, UINT type) {
     HWND owner = ::GetActiveWindow();
     if (!owner) {
         CWnd* main = AfxGetMainWnd();
@@ -85,8 +56,6 @@ static int ShowAppMessageBox(LPCWSTR prompt, UINT type) {
     return ::MessageBoxW(owner, prompt, AfxGetAppName(), type);
 }
 
-int CWinApp::DoMessageBox(LPCWSTR prompt, UINT type, UINT) { return ShowAppMessageBox(prompt, type); }
-
 CWinApp* AfxGetApp() { return g_app; }
 
 CWnd* AfxGetMainWnd() {
@@ -105,7 +74,7 @@ LPCWSTR AfxGetAppName() {
 
 int AfxMessageBox(LPCWSTR text, UINT type, UINT helpId) {
     if (g_app) return g_app->DoMessageBox(text, type, helpId);
-    return ShowAppMessageBox(text, type);
+    return fx::detail::ShowAppMessageBox(text, type);
 }
 
 int AfxMessageBox(UINT textId, UINT type, UINT helpId) {

@@ -38,6 +38,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
             AfxGetApp()->ExitInstance();
         }
         fx::detail::FreeThreadState();
+        fx::detail::ReleaseTls();
         return TRUE;
     default:
         return TRUE;

@@ -8,6 +8,8 @@ class CWnd;
 class CDC;
 class CGdiObject;
 class CWinThread;
+class CWinApp;
+class CString;
 
 namespace fx {
 namespace detail {
@@ -28,6 +30,8 @@ struct ThreadState {
 ThreadState* GetThreadState();
 // Frees this thread's state (at the end of a thread).
 void FreeThreadState();
+// Gives the thread-state slot back (a DLL being unloaded).
+void ReleaseTls();
 // Frees temporary objects: GDI and DC wrappers always, window wrappers of
 // windows that no longer exist. Called when a message loop runs idle.
 void PurgeTemporaries();
@@ -41,6 +45,11 @@ BOOL PumpMessage();
 // this thread is bound to wnd before its first message.
 void HookWindowCreate(CWnd* wnd);
 void UnhookWindowCreate();
+
+// Application state of this module (app.cpp).
+extern CWinApp* g_app;
+const CString& ProcessName();
+int ShowAppMessageBox(LPCWSTR prompt, UINT type);
 
 }  // namespace detail
 }  // namespace fx

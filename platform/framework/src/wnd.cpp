@@ -194,6 +194,8 @@ void FreeThreadState() {
     delete ts;
 }
 
+void ReleaseTls() { ::TlsFree(TlsIndex()); }
+
 void PurgeTemporaries() {
     ThreadState* ts = GetThreadState();
     for (auto& e : ts->tempDCs) delete e.second;

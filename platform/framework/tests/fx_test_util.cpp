@@ -125,8 +125,8 @@ std::wstring ProgramFolder() {
     return p.substr(0, p.find_last_of(L'\\') + 1);
 }
 
-HANDLE StartApp(const std::wstring& args, DWORD* pid) {
-    std::wstring exe = ProgramFolder() + L"fx_test_app.exe";
+HANDLE StartApp(const std::wstring& args, DWORD* pid, const wchar_t* program) {
+    std::wstring exe = ProgramFolder() + program;
     std::wstring cmd = L"\"" + exe + L"\" " + args;
     STARTUPINFOW si = {};
     si.cb = sizeof si;

@@ -40,8 +40,8 @@ private:
     SeenBox seen_;
 };
 
-// Starts fx_test_app.exe (beside this program) with the arguments.
-HANDLE StartApp(const std::wstring& args, DWORD* pid = nullptr);
+// Starts a test program (beside this one) with the arguments.
+HANDLE StartApp(const std::wstring& args, DWORD* pid = nullptr, const wchar_t* program = L"fx_test_app.exe");
 
 std::wstring ProgramFolder();
 

@@ -666,6 +666,10 @@ TEST(DialogProgram, EntryPointRunsLoopAndExitInstance) {
     EXPECT_EQ(3u, RunToEnd(fxtest::StartApp(L"fail")));
 }
 
+TEST(DialogProgram, OwnEntryPointWithStringsFontsAndThreads) {
+    EXPECT_EQ(21u, RunToEnd(fxtest::StartApp(L"", nullptr, L"fx_test_ownmain.exe")));
+}
+
 TEST(DialogProgram, DllMessageBoxCarriesTheProgramName) {
     DWORD pid = 0;
     HANDLE process = fxtest::StartApp(L"dllbox \"Hello from the test DLL\"", &pid);
