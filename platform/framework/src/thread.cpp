@@ -122,3 +122,5 @@ void AfxEndThread(UINT exitCode, BOOL deleteObject) {
 }
 
 CWinThread* AfxGetThread() { return GetThreadState()->thread; }
+
+void AfxTermThread() { fx::detail::FreeThreadState(); }

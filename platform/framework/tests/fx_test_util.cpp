@@ -67,6 +67,7 @@ struct FindBox {
     DWORD pid;
     const std::wstring* contains;
     SeenBox* seen;
+    BoxReader::Match match;
 };
 
 BOOL CALLBACK FindBoxProc(HWND hwnd, LPARAM lParam) {
@@ -79,9 +80,9 @@ BOOL CALLBACK FindBoxProc(HWND hwnd, LPARAM lParam) {
     if (wcscmp(cls, L"#32770") != 0) return TRUE;
     wchar_t text[512] = {};
     ::GetDlgItemTextW(hwnd, 0xFFFF, text, 512);  // the message text of a message box
-    if (!wcsstr(text, f->contains->c_str())) return TRUE;
     wchar_t caption[256] = {};
     ::GetWindowTextW(hwnd, caption, 256);
+    if (f->match == BoxReader::kText ? !wcsstr(text, f->contains->c_str()) : *f->contains != caption) return TRUE;
     f->seen->hwnd = hwnd;
     f->seen->caption = caption;
     f->seen->text = text;
@@ -91,11 +92,11 @@ BOOL CALLBACK FindBoxProc(HWND hwnd, LPARAM lParam) {
 
 }  // namespace
 
-BoxReader::BoxReader(DWORD pid, std::wstring contains, DWORD timeoutMs) {
-    thread_ = std::thread([this, pid, contains, timeoutMs] {
+BoxReader::BoxReader(DWORD pid, std::wstring contains, DWORD timeoutMs, Match match) {
+    thread_ = std::thread([this, pid, contains, timeoutMs, match] {
         DWORD start = ::GetTickCount();
         while (::GetTickCount() - start < timeoutMs) {
-            FindBox f = {pid, &contains, &seen_};
+            FindBox f = {pid, &contains, &seen_, match};
             ::EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&f));
             if (seen_.hwnd) {
                 ::Sleep(50);

@@ -27,11 +27,12 @@ struct SeenBox {
 };
 
 // Waits for a visible message box of process pid whose text contains
-// `contains`, reads it, and presses its OK button (or the only button).
+// `contains` (or whose caption is `contains`), reads it, and presses OK.
 // Runs on its own thread; Join() gives what it saw.
 class BoxReader {
 public:
-    BoxReader(DWORD pid, std::wstring contains, DWORD timeoutMs = 10000);
+    enum Match { kText, kCaption };
+    BoxReader(DWORD pid, std::wstring contains, DWORD timeoutMs = 10000, Match match = kText);
     ~BoxReader();
     SeenBox Join();
 

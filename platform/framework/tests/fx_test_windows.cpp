@@ -602,6 +602,90 @@ TEST(AfxMessageBox, CaptionIsTheProgramNameAndOkCloses) {
     owner.DestroyWindow();
 }
 
+// ---- file dialogs -------------------------------------------------------------------------
+
+struct SaveJob {
+    HWND owner;
+    std::wstring path;
+    INT_PTR answer = 0;
+    CString chosen, ext, title;
+    bool filterParsed = false;
+};
+
+UINT __cdecl SaveWorker(LPVOID param) {
+    auto* job = static_cast<SaveJob*>(param);
+    CWnd* owner = CWnd::FromHandle(job->owner);
+    CFileDialog dlg(FALSE, L"", job->path.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_SHOWHELP,
+                    L"OcDeck File(*.ocd)|*.ocd|All Files(*.*)|*.*||", owner);
+    dlg.m_ofn.lpstrTitle = L"FxSaveProfile";
+    const wchar_t expected[] = L"OcDeck File(*.ocd)\0*.ocd\0All Files(*.*)\0*.*\0";
+    job->filterParsed = memcmp(dlg.m_ofn.lpstrFilter, expected, sizeof expected) == 0;
+    job->answer = dlg.DoModal();
+    job->chosen = dlg.GetPathName();
+    job->ext = dlg.GetFileExt();
+    job->title = dlg.GetFileTitle();
+    return 0;
+}
+
+TEST(CFileDialog, SaveFromWorkerThreadOwnedByWindowOfAnotherThread) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, L"FxProgress", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr, nullptr));
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    SaveJob job;
+    job.owner = owner.m_hWnd;
+    job.path = std::wstring(temp) + L"fx_save_" + std::to_wstring(::GetCurrentProcessId()) + L".ocd";
+    ::DeleteFileW(job.path.c_str());
+    fxtest::BoxReader presser(::GetCurrentProcessId(), L"FxSaveProfile", 30000, fxtest::BoxReader::kCaption);
+    CWinThread* worker = AfxBeginThread(SaveWorker, &job, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    ASSERT_NE(nullptr, worker);
+    worker->m_bAutoDelete = FALSE;
+    worker->ResumeThread();
+    // The owner's thread keeps handling its messages meanwhile.
+    EXPECT_TRUE(fxtest::PumpUntil([&] { return ::WaitForSingleObject(worker->m_hThread, 0) == WAIT_OBJECT_0; }, 40000));
+    delete worker;
+    fxtest::SeenBox seen = presser.Join();
+    EXPECT_NE(nullptr, seen.hwnd);
+    EXPECT_EQ(owner.m_hWnd, seen.owner);
+    EXPECT_TRUE(job.filterParsed);
+    EXPECT_EQ(IDOK, job.answer);
+    EXPECT_EQ(0, job.chosen.CompareNoCase(job.path.c_str())) << job.chosen.GetString();
+    EXPECT_STREQ(L"ocd", job.ext.GetString());
+    EXPECT_EQ(0, job.title.Find(L"fx_save_"));
+    owner.DestroyWindow();
+}
+
+// ---- the handle map under several threads ----------------------------------------------------
+
+TEST(HandleMap, WindowsMadeAndLookedUpOnSeveralThreads) {
+    std::atomic<int> mismatches{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> makers;
+    for (int t = 0; t < 4; ++t) {
+        makers.emplace_back([&] {
+            for (int i = 0; i < 40; ++i) {
+                CWnd wnd;
+                if (!wnd.CreateEx(0, nullptr, L"FxMapThread", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr)) {
+                    ++mismatches;
+                    continue;
+                }
+                if (CWnd::FromHandlePermanent(wnd.m_hWnd) != &wnd) ++mismatches;
+                HWND h = wnd.m_hWnd;
+                wnd.DestroyWindow();
+                if (CWnd::FromHandlePermanent(h) != nullptr || wnd.m_hWnd != nullptr) ++mismatches;
+            }
+            AfxTermThread();
+        });
+    }
+    std::thread reader([&] {
+        while (!stop) CWnd::FromHandlePermanent(::GetDesktopWindow());
+    });
+    for (auto& m : makers) m.join();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(0, mismatches.load());
+}
+
 // ---- the DLL ----------------------------------------------------------------------------------
 
 TEST(Dll, ApplicationObjectRunsFromDllMain) {

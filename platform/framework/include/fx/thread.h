@@ -74,3 +74,7 @@ CWinThread* AfxBeginThread(const CRuntimeClass* threadClass, int priority = THRE
 void AfxEndThread(UINT exitCode, BOOL deleteObject = TRUE);
 // The CWinThread of the calling thread (the application object on the main thread).
 CWinThread* AfxGetThread();
+// Frees the library's state of the calling thread (temporary objects and the
+// like). Threads started by AfxBeginThread do it themselves; other threads
+// that used windows or GDI wrappers call it before they end.
+void AfxTermThread();
