@@ -22,6 +22,7 @@ struct ThreadState {
     int hookDepth = 0;
     CWinThread* thread = nullptr;  // the CWinThread of this thread, if any
     WPARAM quitCode = 0;           // wParam of the last WM_QUIT taken by a loop
+    int loopDepth = 0;             // message loops of the library running on this thread
     std::unordered_map<HWND, CWnd*> tempWnds;
     std::unordered_map<HDC, CDC*> tempDCs;
     std::unordered_map<HGDIOBJ, CGdiObject*> tempGdi;
@@ -33,8 +34,10 @@ void FreeThreadState();
 // Gives the thread-state slot back (a DLL being unloaded).
 void ReleaseTls();
 // Frees temporary objects: GDI and DC wrappers always, window wrappers of
-// windows that no longer exist. Called when a message loop runs idle.
+// windows that no longer exist. Called when the thread's outermost message
+// loop runs idle (no handler of an outer loop can hold one then).
 void PurgeTemporaries();
+void IdlePurge();
 
 // Message loop helpers shared by CWinThread::Run, RunModalLoop and DoModal.
 BOOL PreTranslate(MSG* msg);

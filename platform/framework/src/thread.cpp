@@ -52,7 +52,7 @@ BOOL CWinThread::InitInstance() { return FALSE; }
 int CWinThread::ExitInstance() { return static_cast<int>(GetThreadState()->quitCode); }
 
 BOOL CWinThread::OnIdle(LONG) {
-    fx::detail::PurgeTemporaries();
+    fx::detail::IdlePurge();
     return FALSE;
 }
 
@@ -60,12 +60,16 @@ BOOL CWinThread::PumpMessage() { return fx::detail::PumpMessage(); }
 
 int CWinThread::Run() {
     LONG idle = 0;
+    auto* ts = GetThreadState();
+    ++ts->loopDepth;
     for (;;) {
         MSG peek;
         if (!::PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE)) OnIdle(idle++);
         else idle = 0;
-        if (!PumpMessage()) return ExitInstance();
+        if (!PumpMessage()) break;
     }
+    --ts->loopDepth;
+    return ExitInstance();
 }
 
 BOOL CWinThread::PreTranslateMessage(MSG* msg) { return WalkPreTranslateTree(msg); }

@@ -196,6 +196,10 @@ void FreeThreadState() {
 
 void ReleaseTls() { ::TlsFree(TlsIndex()); }
 
+void IdlePurge() {
+    if (GetThreadState()->loopDepth <= 1) PurgeTemporaries();
+}
+
 void PurgeTemporaries() {
     ThreadState* ts = GetThreadState();
     for (auto& e : ts->tempDCs) delete e.second;
@@ -745,6 +749,8 @@ int CWnd::RunModalLoop(DWORD flags) {
     }
     BOOL showOnIdle = (flags & MLF_SHOWONIDLE) && !(GetStyle() & WS_VISIBLE);
     int result;
+    ThreadState* ts = GetThreadState();
+    ++ts->loopDepth;
     for (;;) {
         if (!ContinueModal()) {
             result = m_nModalResult;
@@ -757,7 +763,7 @@ int CWnd::RunModalLoop(DWORD flags) {
                 UpdateWindow();
                 showOnIdle = FALSE;
             }
-            fx::detail::PurgeTemporaries();
+            fx::detail::IdlePurge();
         }
         if (!fx::detail::PumpMessage()) {
             ::PostQuitMessage(static_cast<int>(GetThreadState()->quitCode));
@@ -765,6 +771,7 @@ int CWnd::RunModalLoop(DWORD flags) {
             break;
         }
     }
+    --ts->loopDepth;
     m_nFlags &= ~(WF_MODALLOOP | WF_CONTINUEMODAL);
     return result;
 }

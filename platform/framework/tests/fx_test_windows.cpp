@@ -399,6 +399,55 @@ TEST(Reflection, ControlColourAnsweredByTheControl) {
     parent.DestroyWindow();
 }
 
+class CReflectSlider : public CSliderCtrl {
+public:
+    UINT m_code = 0xFFFF;
+
+protected:
+    afx_msg void HScroll(UINT code, UINT) { m_code = code; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CReflectSlider, CSliderCtrl)
+    ON_WM_HSCROLL_REFLECT()
+END_MESSAGE_MAP()
+
+class CScrollParent : public CWnd {
+public:
+    HWND m_from = nullptr;
+    UINT m_code = 0xFFFF;
+    int m_calls = 0;
+
+protected:
+    afx_msg void OnHScroll(UINT code, UINT, CScrollBar* bar) {
+        ++m_calls;
+        m_code = code;
+        m_from = bar ? bar->m_hWnd : nullptr;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CScrollParent, CWnd)
+    ON_WM_HSCROLL()
+END_MESSAGE_MAP()
+
+TEST(Reflection, ScrollingGoesToTheControlFirst) {
+    CScrollParent parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, L"FxScroll", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr));
+    CReflectSlider own;
+    CSliderCtrl plain;
+    ASSERT_TRUE(own.Create(TBS_HORZ, CRect(0, 0, 180, 20), &parent, 1314));
+    ASSERT_TRUE(plain.Create(TBS_HORZ, CRect(0, 30, 180, 50), &parent, 1315));
+    parent.SendMessage(WM_HSCROLL, MAKEWPARAM(TB_LINEDOWN, 0), reinterpret_cast<LPARAM>(own.m_hWnd));
+    EXPECT_EQ(static_cast<UINT>(TB_LINEDOWN), own.m_code);
+    EXPECT_EQ(0, parent.m_calls);
+    parent.SendMessage(WM_HSCROLL, MAKEWPARAM(TB_PAGEUP, 0), reinterpret_cast<LPARAM>(plain.m_hWnd));
+    EXPECT_EQ(1, parent.m_calls);
+    EXPECT_EQ(static_cast<UINT>(TB_PAGEUP), parent.m_code);
+    EXPECT_EQ(plain.m_hWnd, parent.m_from);
+    parent.DestroyWindow();
+}
+
 // ---- dialogs ---------------------------------------------------------------------------
 
 class CModalDlg : public CDialog {
