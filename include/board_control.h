@@ -50,6 +50,15 @@ enum : uint32_t {
     BOARD_RAM_SIZE = 0x10000,
 };
 
+// SMBus requests on this board: the controller is the one whose BAR4 base is
+// the request's I/O base and whose type code (smbus_types.h: Intel vendor 1,
+// any other 2) is the request's type. Protocol 1 moves one byte (count 1),
+// protocol 8 count bytes from register `command` upward (a read needs count
+// >= 1), protocol 0x10 one byte without a register (a read returns the byte
+// at the slave's address pointer, a write sends `command`). Bit 0 of the
+// slave address and the extra byte carry no meaning. An absent slave does
+// not acknowledge: the request fails.
+
 // ---------------------------------------------------------------------------
 // Private control code: METHOD_BUFFERED, function 0x810.
 

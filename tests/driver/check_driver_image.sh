@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks a built driver file: a relocatable native image whose imports all
-# come from ntoskrnl.exe and HAL.dll and are exported by Wine's copies of
-# them (when Wine's DLLs of that architecture are installed here).
+# Checks a built driver file: a relocatable native image without static
+# constructors, whose imports all come from ntoskrnl.exe and HAL.dll and are
+# exported by Wine's copies of them (when Wine's DLLs of that architecture
+# are installed here).
 #   check_driver_image.sh OBJDUMP DRIVER.sys WINE_DLL_DIR
 set -euo pipefail
 objdump="$1" sys="$2" winedir="$3"
@@ -10,7 +11,14 @@ fail() { echo "check_driver_image: $(basename "$sys"): $*" >&2; exit 1; }
 [ -f "$sys" ] || fail "missing"
 headers="$("$objdump" -p "$sys")"
 grep -q 'Subsystem.*(NT native)' <<<"$headers" || fail "not a native image"
-"$objdump" -h "$sys" | grep -q ' \.reloc ' || fail "no relocations"
+sections="$("$objdump" -h "$sys")"
+grep -q ' \.reloc ' <<<"$sections" || fail "no relocations"
+# Nothing runs static constructors in a kernel image: every global must be
+# constant-initialised.
+symbols="$("$objdump" -t "$sys")"
+if grep -q '_GLOBAL__sub_I' <<<"$symbols"; then
+  fail "has static constructors: $(grep -o '_GLOBAL__sub_I[A-Za-z0-9_]*' <<<"$symbols" | sort -u | tr '\n' ' ')"
+fi
 
 # "DLL Name: X" followed by its imported names.
 dlls="$(awk '/DLL Name:/ {print $3}' <<<"$headers" | sort -u)"
