@@ -37,8 +37,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
             g_started = false;
             AfxGetApp()->ExitInstance();
         }
+        // The thread-state slot is kept: the C runtime destroys this module's
+        // global objects after this call, and a window object among them may
+        // still route its last messages.
         fx::detail::FreeThreadState();
-        fx::detail::ReleaseTls();
         return TRUE;
     default:
         return TRUE;

@@ -31,8 +31,6 @@ struct ThreadState {
 ThreadState* GetThreadState();
 // Frees this thread's state (at the end of a thread).
 void FreeThreadState();
-// Gives the thread-state slot back (a DLL being unloaded).
-void ReleaseTls();
 // Frees temporary objects: GDI and DC wrappers always, window wrappers of
 // windows that no longer exist. Called when the thread's outermost message
 // loop runs idle (no handler of an outer loop can hold one then).

@@ -194,8 +194,6 @@ void FreeThreadState() {
     delete ts;
 }
 
-void ReleaseTls() { ::TlsFree(TlsIndex()); }
-
 void IdlePurge() {
     if (GetThreadState()->loopDepth <= 1) PurgeTemporaries();
 }

@@ -2,6 +2,8 @@
 
 #include <winternl.h>
 
+#include <cstdio>
+
 // NtCurrentTeb reads the TEB through the segment register.
 #pragma GCC diagnostic ignored "-Warray-bounds"
 
@@ -132,9 +134,19 @@ HANDLE StartApp(const std::wstring& args, DWORD* pid, const wchar_t* program) {
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    if (!::CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, ProgramFolder().c_str(), &si,
-                          &pi))
-        return nullptr;
+    // A fresh Wine prefix may refuse a start while it is still settling: a
+    // few tries, and the error of the last one on the test's output.
+    for (int attempt = 0;; ++attempt) {
+        std::wstring line = cmd;
+        if (::CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, ProgramFolder().c_str(),
+                             &si, &pi))
+            break;
+        if (attempt == 4) {
+            fprintf(stderr, "CreateProcess of %ls failed: %lu\n", exe.c_str(), ::GetLastError());
+            return nullptr;
+        }
+        ::Sleep(300);
+    }
     ::CloseHandle(pi.hThread);
     if (pid) *pid = pi.dwProcessId;
     return pi.hProcess;
