@@ -348,17 +348,24 @@ TEST_F(DriverService, SmbusReadFromAnAbsentSlaveFails) {
                     &value),
               FALSE);
 
+    // The same read from the first memory module's SPD is served.
+    const BYTE kSpd = 0xA0;
+    EXPECT_NE(smbus(device, 1, SMBUS_PROTOCOL_BYTE_DATA, SMBUS_TYPE_INTEL, BOARD_SMBUS0_BASE, kSpd, 0, 0x00, 1, &value),
+              FALSE);
+
     std::vector<BYTE> log(sizeof(BoardLogHeader) + 64 * sizeof(BoardLogEntry));
     BoardControlRequest read = {BOARD_OP_LOG_READ, 0, 0, 0, 1, 0};
     ASSERT_TRUE(DeviceIoControl(device, IOCTL_BOARD_CONTROL, &read, sizeof read, log.data(),
                                 static_cast<DWORD>(log.size()), &got, nullptr));
     ASSERT_GE(got, sizeof(BoardLogHeader) + sizeof(BoardLogEntry));
     const auto* header = reinterpret_cast<const BoardLogHeader*>(log.data());
-    ASSERT_EQ(header->count, 1u);
+    ASSERT_EQ(header->count, 2u);
     const auto* entry = reinterpret_cast<const BoardLogEntry*>(log.data() + sizeof(BoardLogHeader));
-    EXPECT_EQ(entry->kind, static_cast<uint32_t>(IOCMD_SMBUS_READ));
-    EXPECT_EQ(entry->address, BOARD_SMBUS_ADDR(0, kAbsent));
-    EXPECT_EQ(entry->result, static_cast<uint32_t>(BOARD_RESULT_NO_ACK));
+    EXPECT_EQ(entry[0].kind, static_cast<uint32_t>(IOCMD_SMBUS_READ));
+    EXPECT_EQ(entry[0].address, BOARD_SMBUS_ADDR(0, kAbsent));
+    EXPECT_EQ(entry[0].result, static_cast<uint32_t>(BOARD_RESULT_NO_ACK));
+    EXPECT_EQ(entry[1].address, BOARD_SMBUS_ADDR(0, kSpd));
+    EXPECT_EQ(entry[1].result, static_cast<uint32_t>(BOARD_RESULT_OK));
 
     CloseHandle(device);
     FreeLibrary(lib);
