@@ -557,6 +557,26 @@ TEST(Dialog, ModelessChildPageInTab) {
     EXPECT_EQ(nullptr, page.m_hWnd);
 }
 
+class CTitledBox : public CStatic {
+public:
+    CString m_title;
+    BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) override {
+        if (!CStatic::Create(text, style, rect, parent, id)) return FALSE;
+        GetWindowText(m_title);
+        return TRUE;
+    }
+};
+
+TEST(Controls, CreateIsOverridable) {
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, L"FxBox", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
+    CTitledBox box;
+    CStatic& asStatic = box;
+    ASSERT_TRUE(asStatic.Create(L"Slots", SS_OWNERDRAW, CRect(0, 0, 50, 50), &parent, 7));
+    EXPECT_STREQ(L"Slots", box.m_title.GetString());
+    parent.DestroyWindow();
+}
+
 TEST(Controls, EverydayOperations) {
     CWnd parent;
     ASSERT_TRUE(parent.CreateEx(0, nullptr, L"FxControls", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr));

@@ -1,6 +1,8 @@
 // Control classes over the Windows controls. Create makes a child control
 // (WS_CHILD is added); SubclassDlgItem / DDX_Control bind a dialog item.
 //
+// Create is virtual, so that derived controls can override it.
+//
 // Owner-drawn controls draw themselves: override DrawItem (and MeasureItem,
 // CompareItem, DeleteItem for lists and combo boxes). The parent's
 // WM_DRAWITEM, WM_MEASUREITEM, ... reach these first (see fx/wnd.h); a class
@@ -14,7 +16,7 @@
 class CButton : public CWnd {
     DECLARE_DYNAMIC(CButton)
 public:
-    BOOL Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    virtual BOOL Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
     using CWnd::Create;
 
     UINT GetState() const { return static_cast<UINT>(SendMessage(BM_GETSTATE)); }
@@ -39,7 +41,7 @@ public:
 class CStatic : public CWnd {
     DECLARE_DYNAMIC(CStatic)
 public:
-    BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
+    virtual BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
     using CWnd::Create;
 
     HBITMAP SetBitmap(HBITMAP bitmap) {
@@ -58,7 +60,7 @@ public:
 class CListBox : public CWnd {
     DECLARE_DYNAMIC(CListBox)
 public:
-    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    virtual BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     using CWnd::Create;
 
     int GetCount() const { return static_cast<int>(SendMessage(LB_GETCOUNT)); }
@@ -137,7 +139,7 @@ public:
 class CComboBox : public CWnd {
     DECLARE_DYNAMIC(CComboBox)
 public:
-    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    virtual BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     using CWnd::Create;
 
     int GetCount() const { return static_cast<int>(SendMessage(CB_GETCOUNT)); }
@@ -194,7 +196,7 @@ public:
 class CEdit : public CWnd {
     DECLARE_DYNAMIC(CEdit)
 public:
-    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    virtual BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     using CWnd::Create;
 
     void SetLimitText(UINT max) { SendMessage(EM_SETLIMITTEXT, max); }
@@ -227,7 +229,7 @@ public:
 class CScrollBar : public CWnd {
     DECLARE_DYNAMIC(CScrollBar)
 public:
-    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    virtual BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     using CWnd::Create;
 
     int GetScrollPos() const { return ::GetScrollPos(m_hWnd, SB_CTL); }
@@ -250,7 +252,7 @@ public:
 class CSliderCtrl : public CWnd {
     DECLARE_DYNAMIC(CSliderCtrl)
 public:
-    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    virtual BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     using CWnd::Create;
 
     int GetPos() const { return static_cast<int>(SendMessage(TBM_GETPOS)); }
@@ -275,7 +277,7 @@ public:
 class CProgressCtrl : public CWnd {
     DECLARE_DYNAMIC(CProgressCtrl)
 public:
-    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    virtual BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     using CWnd::Create;
 
     void SetRange(short lower, short upper) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(lower, upper)); }
@@ -293,7 +295,7 @@ public:
 class CTabCtrl : public CWnd {
     DECLARE_DYNAMIC(CTabCtrl)
 public:
-    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    virtual BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     using CWnd::Create;
 
     LONG InsertItem(int item, LPCWSTR text);
