@@ -24,6 +24,7 @@ MODULES = [
     "assets_common_ui",
     "assets_panel",
     "assets_registry",
+    "assets_monitor_tool",
 ]
 
 
