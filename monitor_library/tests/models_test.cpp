@@ -544,6 +544,80 @@ TEST(AlarmRange, RecordsInAndOutOfRange) {
     EXPECT_FALSE(OutOfRange(f));
 }
 
+// ---- the job class ----
+
+// Runs until told to stop, then takes a while to finish.
+class SlowJob : public CThreadJob {
+public:
+    volatile LONG finished = 0;
+    UINT Run() override {
+        while (!StopRequested()) Pause();
+        Sleep(300);
+        InterlockedExchange(&finished, 1);
+        return 7;
+    }
+};
+
+class QuickJob : public CThreadJob {
+public:
+    UINT Run() override { return 0; }
+};
+
+TEST(ThreadJob, StopWaitsForItsOwnWorkerWhateverOtherEventsExist) {
+    // Another process's event of the name the jobs once used, already set.
+    HANDLE foreign = CreateEventW(nullptr, TRUE, TRUE, L"HaldenPanelThreadJob1");
+    SlowJob a, b;
+    ASSERT_TRUE(a.StartJob(nullptr, 0, 0, 50, L"a"));
+    ASSERT_TRUE(b.StartJob(nullptr, 0, 0, 50, L"b"));
+    EXPECT_TRUE(a.IsRunning());
+    EXPECT_EQ(1, a.StartCount());
+    EXPECT_FALSE(a.StartJob(nullptr, 0, 0, 50, nullptr)) << "one worker at a time";
+    EXPECT_EQ(7u, a.StopJob());
+    EXPECT_EQ(1, a.finished) << "StopJob returned before the worker ended";
+    EXPECT_FALSE(a.IsRunning());
+    EXPECT_EQ(0, a.StartCount());
+    EXPECT_EQ(0, b.finished) << "the other job goes on";
+    EXPECT_EQ(7u, b.StopJob());
+    EXPECT_EQ(1, b.finished);
+    CloseHandle(foreign);
+}
+
+TEST(ThreadJob, StopAfterTheWorkerEndedByItself) {
+    QuickJob job;
+    ASSERT_TRUE(job.StartJob(nullptr, 1, 2, 500, nullptr));
+    Sleep(100);
+    EXPECT_TRUE(job.IsRunning()) << "until stopped, the thread object stays";
+    EXPECT_EQ(0u, job.StopJob());
+    EXPECT_EQ(0u, job.StopJob()) << "no worker: 0";
+    job.SetAbort(1);
+    EXPECT_EQ(1, job.GetAbort());
+}
+
+// ---- where the library finds KvIoDll ----
+
+TEST(ProgramPath, ToolAndPanelFolders) {
+    struct Case {
+        const wchar_t* path;
+        bool found;
+        const wchar_t* tool;
+        const wchar_t* panel;
+    } cases[] = {
+        {L"C:\\Program Files\\Korvane\\HaldenPanel2\\KCHHWM\\kchhwm.exe", true,
+         L"C:\\Program Files\\Korvane\\HaldenPanel2\\KCHHWM", L"C:\\Program Files\\Korvane\\HaldenPanel2"},
+        {L"\"D:\\HP\\KCHHWM\\kchhwm.exe\" -c3f07b62,246913,12,", true, L"D:\\HP\\KCHHWM", L"D:\\HP"},
+        {L"C:\\HP\\KCHHWM\\KCHHWM.EXE", false, L"", L""},  // the name is matched exactly
+        {L"C:\\tests\\hwmlib_probe.exe", false, L"", L""},
+        {L"kchhwm.exe", false, L"", L""},
+        {L"\\kchhwm.exe", true, L"", L""},
+    };
+    for (const Case& c : cases) {
+        ProgramFolders f = SplitProgramPath(c.path);
+        EXPECT_EQ(c.found, f.found) << c.path;
+        EXPECT_EQ(std::wstring(c.tool), f.toolFolder) << c.path;
+        EXPECT_EQ(std::wstring(c.panel), f.panelFolder) << c.path;
+    }
+}
+
 // ---- the port lock ----
 
 TEST(PortLock, GoesAheadAtOnceWithoutBothMutexes) {
