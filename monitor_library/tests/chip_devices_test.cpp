@@ -96,8 +96,8 @@ TEST_F(ChipDevices, ReadingsDriftNearTheirNominalValuesAndHoldWhileTimeIsFrozen)
         seen.insert(v);
     }
     EXPECT_GE(seen.size(), 3u) << "the values move";
-    EXPECT_EQ(0xFF, Monitor(0x81));  // fan 3: no fan
-    EXPECT_EQ(0xFF, Monitor(0x80));
+    int fan4 = Monitor(0x83) * 256 + Monitor(0x82);
+    EXPECT_NEAR(1350000 / (2 * fan4), 900, 900 * 4 / 100) << "the X48 board has all five fans";
 
     b->freezeTime(true);
     uint8_t held = Monitor(0x22);
@@ -109,6 +109,8 @@ TEST_F(ChipDevices, ReadingsDriftNearTheirNominalValuesAndHoldWhileTimeIsFrozen)
 
 TEST_F(ChipDevices, ControlCodePinsReadingsAndMovesNominalValues) {
     Select(2);
+    EXPECT_EQ(0xFF, Monitor(0x81)) << "fan 3 of the P45 board: none";
+    EXPECT_EQ(0xFF, Monitor(0x80));
     EXPECT_TRUE(b->deviceSet(BOARD_DEV_PORT, 0x295, 0x21, 0x64));
     for (int i = 0; i < 10; ++i) {
         clock.now += 3000;
@@ -199,7 +201,7 @@ TEST_F(ChipDevices, EcMonitorMap) {
     EXPECT_NEAR(Ec(0xC35), 245, 2);
     int fan0 = Ec(0xC50) * 256 + Ec(0xC51);
     EXPECT_NEAR(fan0, 2700, 2700 * 4 / 100);
-    EXPECT_EQ(0, Ec(0xC56) * 256 + Ec(0xC57)) << "fan 3: none";
+    EXPECT_NEAR(Ec(0xC56) * 256 + Ec(0xC57), 1000, 1000 * 4 / 100);
 
     // Modes and duty cycles are read and written; readings only read.
     ASSERT_EQ(Status::Ok, b->ecWrite(0xC10, 0x93));

@@ -50,9 +50,11 @@ It8720fMonitor gIt8720f("IT8720F hardware monitor", 0x295);
 It8720fConfig gIt8720fConfig("IT8720F configuration", 0x2E);
 EcMonitor gEcMonitor("EC hardware monitor");
 
-// Vcore of each board's processor; type 2 boards read input 1 three counts low.
-const It8720fNominal kMonitorX48 = {{81, 112, 206, 186, 187, 180, 190, 186, 188}, {42, 36, 47}, {2100, 1550, 1250, 0, 0}};
-const It8720fNominal kMonitorP45 = {{77, 115, 206, 186, 187, 180, 190, 186, 188}, {38, 34, 44}, {1900, 1400, 1150, 0, 0}};
+// Readings of each board's monitor (the dividers of its registration file:
+// +5V and 5VSB 6.8k/10k, +12V 30k/10k); type 2 boards read input 1 three
+// counts low, and only the X48 board has fans on inputs 3 and 4.
+const It8720fNominal kMonitorX48 = {{81, 112, 206, 186, 187, 75, 69, 186, 188}, {42, 36, 47}, {2100, 1550, 1250, 1100, 900}};
+const It8720fNominal kMonitorP45 = {{77, 115, 206, 186, 187, 75, 69, 186, 188}, {38, 34, 44}, {1900, 1400, 1150, 0, 0}};
 
 // --- PCI configuration ---------------------------------------------------------
 

@@ -9,7 +9,7 @@ namespace {
 
 // A board whose builder set nothing: plain desktop readings.
 constexpr It8720fNominal kDefaultNominal = {
-    {75, 112, 206, 186, 187, 180, 190, 186, 188},
+    {75, 112, 206, 186, 187, 75, 69, 186, 188},
     {40, 35, 45},
     {2000, 1500, 1200, 0, 0},
 };
