@@ -129,11 +129,11 @@ public:
     int GetTempAlarmState(int index) override;
     int SetTempAlarmState(int index, int state) override;
 
-    // The model's start: alarm object, histories, chip set-up, alarm job.
-    virtual int StartModel(HwmInfo* info, int configIndexAddr, int vidOffset, int didOffset) = 0;
     // Stops the alarm job, frees the histories, gives the chip back its fan
     // control and removes the alarm. A second release does nothing more.
     virtual void ReleaseModel(ChipInfo* chips) = 0;
+    // The model's start: alarm object, histories, chip set-up, alarm job.
+    virtual int StartModel(HwmInfo* info, int configIndexAddr, int vidOffset, int didOffset) = 0;
 };
 
 // ITE IT8720F Super I/O hardware monitor (model id 1).
