@@ -177,9 +177,13 @@ protected:
 // ---- golden traces through KvIoDll and the driver ----
 
 TEST_F(MonitorLibrary, It8720fStartOnEachBoardType) {
-    for (uint32_t type : {1u, 2u}) {
-        SCOPED_TRACE(type);
-        Board(type, type);
+    struct Case {
+        uint32_t model, type;  // the board model, and the type the panel publishes for it
+    } cases[] = {{1, 1}, {2, 2}, {3, 2}};
+    for (const Case& c : cases) {
+        uint32_t type = c.type;
+        SCOPED_TRACE(c.model);
+        Board(c.model, type);
         lib.Reload();
         Open();
         Records r(HWM_MODEL_IT8720F);
