@@ -57,11 +57,14 @@ int ThreadsOfThisProcess() {
     return n;
 }
 
+BOOL CALLBACK CountChild(HWND, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
 int ChildWindows(HWND parent) {
     int n = 0;
-    EnumChildWindows(
-        parent, [](HWND, LPARAM count) -> BOOL { ++*reinterpret_cast<int*>(count); return TRUE; },
-        reinterpret_cast<LPARAM>(&n));
+    EnumChildWindows(parent, &CountChild, reinterpret_cast<LPARAM>(&n));
     return n;
 }
 
