@@ -1,0 +1,718 @@
+// The hardware monitor tool end to end on each simulated board model: the
+// real panel, kchhwm, kchhmw, KvIoDll and the stand-in driver in a test-only
+// copy of the installed layout (stub programs stand in for the other tools),
+// driven as a user and its peers drive it: real mouse input, the shared
+// block, window messages, the registry and the simulated board's registers.
+#include <board_control.h>
+#include <driver_names.h>
+#include <panel_shared.h>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common_ui/helpers.h"
+#include "driver_service.h"
+#include "hwm_records.h"
+#include "monitor_tool/resource.h"
+#include "monitor_tool/sensor_description.h"
+#include "monitor_tool/sensor_layout.h"
+
+namespace {
+
+const wchar_t kInstalled[] = L"C:\\Program Files\\Korvane\\HaldenPanel2";
+const wchar_t kTestRoot[] = L"C:\\hp hwm e2e";
+const wchar_t kPanelKey[] = L"Software\\Korvane\\HaldenPanel2";
+const wchar_t kRegRoot[] = L"HKEY_LOCAL_MACHINE\\Software\\Korvane\\HaldenPanel2\\kchhwm";
+
+const wchar_t* const kStubPaths[] = {
+    L"KCHOC\\Overclocking.exe", L"Corvex Light\\CorvexLight.exe", L"CxOcPanel\\CxOcPanel.exe",
+    L"Vestrel\\Vestrel.exe",    L"OCDeck\\KvOcDeck.exe",          L"Kvcxhncfg\\Kvcxhncfg.exe",
+};
+
+std::wstring Folder() { return std::wstring(kTestRoot) + L"\\HaldenPanel2\\"; }
+
+std::string Narrow(const std::wstring& w) {
+    std::string s;
+    for (wchar_t c : w) s += static_cast<char>(c < 128 ? c : '?');
+    return s;
+}
+
+// --- files ---------------------------------------------------------------------
+
+void RemoveTree(const std::wstring& dir) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = fd.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring path = dir + L"\\" + name;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileW(path.c_str());
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryW(dir.c_str());
+}
+
+bool CopyTree(const std::wstring& from, const std::wstring& to) {
+    CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((from + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    do {
+        std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ok = CopyTree(from + L"\\" + name, to + L"\\" + name) && ok;
+        else
+            ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return ok;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadText(const std::wstring& path) {
+    std::string data;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE) return data;
+    char buf[4096];
+    DWORD n;
+    while (ReadFile(f, buf, sizeof(buf), &n, nullptr) && n) data.append(buf, n);
+    CloseHandle(f);
+    return data;
+}
+
+// --- waiting ----------------------------------------------------------------------
+
+template <class Pred>
+bool WaitFor(Pred pred, DWORD boundMs = 30000) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (pred()) return true;
+        if (GetTickCount() - start > boundMs) return false;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(20);
+    }
+}
+
+HANDLE Start(const std::wstring& exe) {
+    std::wstring cmd = L"\"" + exe + L"\"";
+    STARTUPINFOW si = {sizeof(si)};
+    PROCESS_INFORMATION pi = {};
+    std::wstring dir = exe.substr(0, exe.find_last_of(L'\\'));
+    if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi))
+        return nullptr;
+    CloseHandle(pi.hThread);
+    return pi.hProcess;
+}
+
+bool Ended(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
+
+// --- windows -------------------------------------------------------------------------
+
+struct Find {
+    DWORD pid;
+    HWND found;
+};
+
+// The panel's bar: the dialog owned by its hidden "HaldenPanel2Class" window.
+HWND FindBar(DWORD pid) {
+    Find f = {pid, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM l) -> BOOL {
+            auto* f = reinterpret_cast<Find*>(l);
+            DWORD p = 0;
+            GetWindowThreadProcessId(w, &p);
+            wchar_t cls[64] = {}, ownerCls[64] = {};
+            GetClassNameW(w, cls, 64);
+            HWND owner = GetWindow(w, GW_OWNER);
+            if (owner) GetClassNameW(owner, ownerCls, 64);
+            if (p == f->pid && wcscmp(cls, L"#32770") == 0 && wcscmp(ownerCls, L"HaldenPanel2Class") == 0) {
+                f->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
+// A message box of the process: a visible "#32770" window with a Static text.
+HWND FindMessageBox(DWORD pid, std::wstring* text) {
+    Find f = {pid, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM l) -> BOOL {
+            auto* f = reinterpret_cast<Find*>(l);
+            DWORD p = 0;
+            GetWindowThreadProcessId(w, &p);
+            wchar_t cls[64] = {};
+            GetClassNameW(w, cls, 64);
+            if (p == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) &&
+                FindWindowExW(w, nullptr, L"Static", nullptr)) {
+                f->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&f));
+    if (f.found && text) {
+        text->clear();
+        for (HWND s = FindWindowExW(f.found, nullptr, L"Static", nullptr); s;
+             s = FindWindowExW(f.found, s, L"Static", nullptr)) {
+            wchar_t buf[1024] = {};
+            GetWindowTextW(s, buf, 1024);
+            *text += buf;
+        }
+    }
+    return f.found;
+}
+
+RECT WindowRect(HWND w) {
+    RECT r = {};
+    GetWindowRect(w, &r);
+    return r;
+}
+
+// --- input and pixels -------------------------------------------------------------
+
+void MoveTo(int x, int y) {
+    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = static_cast<LONG>((x * 65535LL + (w - 1) / 2) / (w - 1));
+    in.mi.dy = static_cast<LONG>((y * 65535LL + (h - 1) / 2) / (h - 1));
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &in, sizeof(in));
+}
+
+void Click() {
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, in, sizeof(INPUT));
+}
+
+void ClickAt(POINT p) {
+    MoveTo(p.x, p.y);
+    Sleep(100);
+    Click();
+}
+
+// Pixels (0x00RRGGBB) of a block of the screen.
+std::vector<DWORD> CaptureScreen(int x, int y, int cx, int cy) {
+    std::vector<DWORD> px(static_cast<size_t>(cx) * cy, 0);
+    HDC dc = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(dc);
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, cx, cy, dc, x, y, SRCCOPY);
+    GdiFlush();
+    memcpy(px.data(), bits, px.size() * 4);
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, dc);
+    for (DWORD& p : px) p &= 0xFFFFFF;
+    return px;
+}
+
+int CountColour(const RECT& screen, COLORREF c) {
+    DWORD want = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    int n = 0;
+    for (DWORD p : CaptureScreen(screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top))
+        if (p == want) ++n;
+    return n;
+}
+
+bool SaveScreen(const std::wstring& path) {
+    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    std::vector<DWORD> px = CaptureScreen(0, 0, w, h);
+    BITMAPFILEHEADER fh = {};
+    BITMAPINFOHEADER ih = {sizeof(ih), w, -h, 1, 32, BI_RGB};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof(fh) + sizeof(ih);
+    fh.bfSize = fh.bfOffBits + static_cast<DWORD>(px.size() * 4);
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD n;
+    WriteFile(f, &fh, sizeof(fh), &n, nullptr);
+    WriteFile(f, &ih, sizeof(ih), &n, nullptr);
+    WriteFile(f, px.data(), static_cast<DWORD>(px.size() * 4), &n, nullptr);
+    CloseHandle(f);
+    return true;
+}
+
+// --- the registry description -----------------------------------------------------
+
+std::wstring RegText(const std::wstring& sub, const std::wstring& name) { return ReadPanelRegValue(sub, name); }
+int RegInt(const std::wstring& sub, const std::wstring& name) { return hwmtool::TextToInteger(RegText(sub, name)); }
+
+struct Sensor {
+    std::wstring name;
+    float r1 = 0, r2 = 0;
+};
+
+// Sensors of one kind in record order, as the imported description lists them.
+std::vector<Sensor> Described(const wchar_t* kind, const wchar_t* prefix, const wchar_t* total) {
+    std::vector<Sensor> out;
+    int chips = RegInt(L"kchhwm", L"HWM_COUNT");
+    int limit = RegInt(L"kchhwm", total);
+    int n = 0;
+    for (int m = 0; m < chips; ++m) {
+        std::wstring key = L"kchhwm\\HWM_" + std::to_wstring(m) + L"\\" + kind;
+        int count = RegInt(key, L"COUNT");
+        for (int k = 0; k < count && n < limit; ++k, ++n) {
+            std::wstring v = prefix + std::to_wstring(n);
+            Sensor s;
+            s.name = RegText(key + L"\\Name", v);
+            s.r1 = hwmtool::TextToFloat(RegText(key + L"\\Resister_ratio", v + L"_R1"));
+            s.r2 = hwmtool::TextToFloat(RegText(key + L"\\Resister_ratio", v + L"_R2"));
+            out.push_back(s);
+        }
+    }
+    return out;
+}
+
+std::wstring BlockName(const wchar_t (&name)[HWM_SHARE_NAME_UNITS]) {
+    return std::wstring(name, wcsnlen(name, HWM_SHARE_NAME_UNITS));
+}
+
+// --- the fixture ---------------------------------------------------------------------
+
+struct BoardCase {
+    int type;
+    const wchar_t* model;  // registration file name
+    bool superIo;          // IT8720F; else the embedded controller
+    bool withOverclocking;  // a stand-in for the overclocking tool is installed
+    int extraTemps;        // temperatures added past the chip's inputs
+};
+
+const BoardCase kBoard1 = {1, L"KRV-X48T", true, false, 1};
+const BoardCase kBoard2 = {2, L"KRV-P45H", true, true, 1};
+const BoardCase kBoard4 = {4, L"KRV-X58E", false, true, 2};
+
+const BYTE kSuperIoFanRegs[] = {0x13, 0x14, 0x15, 0x16, 0x17, 0x60, 0x68, 0x70, 0x61, 0x69, 0x71, 0x62,
+                                0x6A, 0x72, 0x63, 0x6B, 0x73, 0x64, 0x6C, 0x74, 0x65, 0x6D, 0x75, 0x0B};
+
+class HwmToolE2E : public testing::Test {
+protected:
+    HANDLE panel = nullptr;
+    DWORD panelPid = 0;
+    HWND bar = nullptr;
+    HWND hwm = nullptr;
+    DWORD hwmPid = 0;
+    HANDLE device = INVALID_HANDLE_VALUE;
+    HANDLE blockMapping = nullptr;
+    const HwmShareBlock* block = nullptr;
+    BoardCase board = kBoard1;
+    std::vector<uint32_t> fanRegsBefore;
+
+    void SetUp() override {
+        ASSERT_TRUE(Exists(std::wstring(kInstalled) + L"\\KCHHWM\\kchhwm.exe")) << "the system is not installed";
+        drvtest::RemoveService();
+    }
+
+    void TearDown() override {
+        if (block) UnmapViewOfFile(block);
+        if (blockMapping) CloseHandle(blockMapping);
+        if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
+        if (panel) {
+            if (!Ended(panel)) TerminateProcess(panel, 9);
+            CloseHandle(panel);
+        }
+        for (const wchar_t* title : {HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_OCDECK}) {
+            HWND w = FindWindowW(L"#32770", title);
+            DWORD pid = 0;
+            if (w) GetWindowThreadProcessId(w, &pid);
+            if (HANDLE p = pid ? OpenProcess(PROCESS_TERMINATE, FALSE, pid) : nullptr) {
+                TerminateProcess(p, 9);
+                CloseHandle(p);
+            }
+        }
+        drvtest::RemoveService();
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);
+    }
+
+    // --- the board through the private control code ---
+    uint32_t Get(uint32_t kind, uint32_t address, uint32_t reg) {
+        drvtest::Reply r = drvtest::BoardOp(device, BOARD_OP_REG_GET, kind, address, reg, 0, 0, sizeof(BoardControlReply));
+        BoardControlReply reply = {};
+        if (r.ok && r.returned >= sizeof reply) memcpy(&reply, r.out.data(), sizeof reply);
+        return reply.value;
+    }
+    bool Set(uint32_t kind, uint32_t address, uint32_t reg, uint32_t value) {
+        return drvtest::BoardOp(device, BOARD_OP_REG_SET, kind, address, reg, value).ok != FALSE;
+    }
+    uint32_t Monitor(uint32_t reg) { return Get(BOARD_DEV_PORT, 0x295, reg); }
+    uint32_t Ec(uint32_t address) { return Get(BOARD_DEV_EC, address, 0); }
+    uint32_t SpeakerChanges() { return Get(BOARD_DEV_PORT, 0x42, 4); }
+    std::vector<uint32_t> Tones(uint32_t from) {
+        std::vector<uint32_t> tones;
+        uint32_t total = SpeakerChanges();
+        for (uint32_t k = from; k < total; ++k)
+            if (uint32_t hz = Get(BOARD_DEV_PORT, 0x42, 0x10000 + k)) tones.push_back(hz);
+        return tones;
+    }
+    std::vector<uint32_t> FanRegisters() {
+        std::vector<uint32_t> v;
+        if (board.superIo) {
+            for (BYTE r : kSuperIoFanRegs) v.push_back(Monitor(r));
+        } else {
+            for (uint32_t a = 0xC10; a <= 0xC14; ++a) v.push_back(Ec(a));
+        }
+        return v;
+    }
+
+    // The fan registers at power-on, read through a driver started for the
+    // purpose and removed again.
+    void ReadPowerOnFanRegisters() {
+        ASSERT_EQ(0u, drvtest::InstallAndStart(drvtest::DriverPath()));
+        device = drvtest::OpenDevice();
+        ASSERT_NE(INVALID_HANDLE_VALUE, device);
+        ASSERT_EQ(static_cast<uint32_t>(board.type), drvtest::Ping(device).boardType);
+        fanRegsBefore = FanRegisters();
+        CloseHandle(device);
+        device = INVALID_HANDLE_VALUE;
+        drvtest::RemoveService();
+    }
+
+    // Adds temperature inputs the chip does not have to the model's
+    // registration file: they read "no reading".
+    void AddTemperaturesWithoutReading() {
+        std::wstring file = Folder() + L"Reg\\" + board.model + L".reg";
+        ASSERT_TRUE(Exists(file));
+        std::wstring temps = std::wstring(kRegRoot) + L"\\HWM_0\\Temperature";
+        int count = 3 + board.extraTemps;
+        std::wstring quoted = L"\"" + std::to_wstring(count) + L"\"";
+        ASSERT_TRUE(WritePrivateProfileStringW(kRegRoot, L"\"TEMP_COUNT\"", quoted.c_str(), file.c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringW(temps.c_str(), L"\"COUNT\"", quoted.c_str(), file.c_str()));
+        for (int n = 3; n < count; ++n) {
+            std::wstring v = L"\"TEMP_" + std::to_wstring(n) + L"\"";
+            std::wstring name = L"\"AUX" + std::to_wstring(n) + L"\"";
+            WritePrivateProfileStringW((temps + L"\\Name").c_str(), v.c_str(), name.c_str(), file.c_str());
+            WritePrivateProfileStringW((temps + L"\\LowLimit").c_str(), v.c_str(), L"\"0\"", file.c_str());
+            WritePrivateProfileStringW((temps + L"\\HighLimit").c_str(), v.c_str(), L"\"80\"", file.c_str());
+            WritePrivateProfileStringW((temps + L"\\Alarm").c_str(), v.c_str(), L"\"0\"", file.c_str());
+        }
+        WritePrivateProfileStringW(nullptr, nullptr, nullptr, file.c_str());
+    }
+
+    // A fresh copy of the installed layout: the real hardware monitor, stand-ins
+    // for the other tools, a first-run registry and the chosen board.
+    void Prepare(const BoardCase& b) {
+        board = b;
+        RemoveTree(kTestRoot);
+        CreateDirectoryW(kTestRoot, nullptr);
+        ASSERT_TRUE(CopyTree(kInstalled, Folder().substr(0, Folder().size() - 1)));
+        for (const wchar_t* sys : {HP_DRIVER_FILE_32, HP_DRIVER_FILE_64}) {
+            std::wstring above = std::wstring(kInstalled) + L"\\..\\" + sys;
+            if (Exists(above)) CopyFileW(above.c_str(), (std::wstring(kTestRoot) + L"\\" + sys).c_str(), FALSE);
+        }
+        std::wstring stub = std::wstring(HP_BUILD_DIR) + L"\\tests\\monitor_tool\\hwmtool_stub_tool.exe";
+        for (const wchar_t* p : kStubPaths) {
+            std::wstring target = Folder() + p;
+            CreateDirectoryW(target.substr(0, target.find_last_of(L'\\')).c_str(), nullptr);
+            ASSERT_TRUE(CopyFileW(stub.c_str(), target.c_str(), FALSE)) << Narrow(target);
+        }
+        if (!b.withOverclocking) DeleteFileW((Folder() + L"KCHOC\\Overclocking.exe").c_str());
+        AddTemperaturesWithoutReading();
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);
+        ASSERT_TRUE(drvtest::SetBoardTypeValue(static_cast<DWORD>(b.type)));
+        ReadPowerOnFanRegisters();
+        MoveTo(GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) - 20);
+    }
+
+    // Starts the panel; the panel starts the hardware monitor hidden.
+    void StartSystem() {
+        panel = Start(Folder() + L"HaldenPanel2.exe");
+        ASSERT_NE(panel, nullptr);
+        panelPid = GetProcessId(panel);
+        ASSERT_TRUE(WaitFor([&] {
+            hwm = FindWindowW(L"#32770", HP_TITLE_HWM);
+            return hwm != nullptr || Ended(panel);
+        }, 120000)) << "no hardware monitor window";
+        ASSERT_FALSE(Ended(panel)) << "the panel ended";
+        GetWindowThreadProcessId(hwm, &hwmPid);
+        EXPECT_NE(hwmPid, panelPid);
+        EXPECT_FALSE(IsWindowVisible(hwm)) << "started hidden";
+
+        if (!board.withOverclocking) {
+            // Its absence is reported; dismissed as a user would.
+            std::wstring text;
+            HWND box = nullptr;
+            ASSERT_TRUE(WaitFor([&] { return (box = FindMessageBox(hwmPid, &text)) != nullptr; }, 30000))
+                << "no report of the missing overclocking tool";
+            EXPECT_EQ(L"Cannot find Overclocking.exe", text);
+            wchar_t caption[64] = {};
+            GetWindowTextW(box, caption, 64);
+            EXPECT_STREQ(L"kchhwm", caption);
+            HWND ok = FindWindowExW(box, nullptr, L"Button", nullptr);
+            ASSERT_NE(ok, nullptr);
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(ok), BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+            EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, 10000));
+        } else {
+            // Started with the application name and a quoted path, the token
+            // and the live driver handle.
+            std::wstring log = Folder() + L"KCHOC\\Overclocking.log";
+            ASSERT_TRUE(WaitFor([&] { return FindWindowW(L"#32770", HP_TITLE_OC) != nullptr; }, 30000));
+            std::string line = ReadText(log);
+            std::string path = Narrow(Folder() + L"KCHHWM\\..\\KCHOC\\Overclocking.exe");
+            EXPECT_NE(line.find("start cmd=\"" + path + "\" -c3f07b62,246913,"), std::string::npos) << line;
+            EXPECT_NE(line.find(" live=1"), std::string::npos) << line;
+            EXPECT_EQ(FindMessageBox(hwmPid, nullptr), nullptr);
+        }
+        ASSERT_TRUE(WaitFor([&] {
+            bar = FindBar(panelPid);
+            return bar && IsWindowVisible(bar);
+        }, 60000)) << "no bar";
+        device = drvtest::OpenDevice();
+        ASSERT_NE(INVALID_HANDLE_VALUE, device);
+        EXPECT_EQ(static_cast<uint32_t>(board.type), drvtest::Ping(device).boardType);
+    }
+
+    // A peer reads the shared block: counts and names of the description,
+    // values of the simulated board.
+    void CheckSharedBlock() {
+        ASSERT_TRUE(WaitFor([&] { return (blockMapping = OpenFileMappingW(FILE_MAP_READ, FALSE, HP_MAP_HWM_INFO)); }));
+        block = static_cast<const HwmShareBlock*>(MapViewOfFile(blockMapping, FILE_MAP_READ, 0, 0, sizeof(HwmShareBlock)));
+        ASSERT_NE(block, nullptr);
+        // The first pass publishes the readings (polling starts before the
+        // overclocking tool is looked for, so one period is long passed here).
+        ASSERT_TRUE(WaitFor([&] { return block->fanCount > 0 && block->fans[0].speed > 0; }, 10000));
+
+        std::vector<Sensor> volts = Described(L"Voltage", L"VIN_", L"VIN_COUNT");
+        std::vector<Sensor> fans = Described(L"Fan", L"FAN_", L"FAN_COUNT");
+        std::vector<Sensor> temps = Described(L"Temperature", L"TEMP_", L"TEMP_COUNT");
+        EXPECT_EQ(RegInt(L"kchhwm", L"HWM_COUNT"), block->chipCount);
+        ASSERT_EQ(static_cast<int>(volts.size()), block->voltageCount);
+        ASSERT_EQ(static_cast<int>(fans.size()), block->fanCount);
+        ASSERT_EQ(static_cast<int>(temps.size()), block->tempCount);
+        EXPECT_EQ(3 + board.extraTemps, block->tempCount);
+        EXPECT_EQ(board.superIo ? 1 : 2, block->chips[0].modelId);
+
+        for (int i = 0; i < block->voltageCount; ++i) {
+            const HwmShareVoltage& v = block->voltages[i];
+            EXPECT_EQ(volts[i].name, BlockName(v.head.name)) << i;
+            EXPECT_EQ(volts[i].name != L"NONE" ? 1 : 0, v.head.present) << i;
+            float expected;
+            if (board.superIo) {
+                int raw = static_cast<int>(Monitor(0x20 + i));
+                if (board.type == 2 && i == 1) raw -= 3;
+                float ratio = volts[i].r1 + volts[i].r2 > 0 ? (volts[i].r1 + volts[i].r2) / volts[i].r2 : 1.0f;
+                expected = raw * 16 / 1000.0f * ratio;
+            } else {
+                int raw = static_cast<int>(Ec(0xC30 + i));
+                expected = (i < 4 ? raw : raw + 255) / 100.0f;
+            }
+            EXPECT_NEAR(expected, v.value, 0.06f * expected + 0.05f) << Narrow(volts[i].name);
+        }
+        static const BYTE kHigh[5] = {0x18, 0x19, 0x1A, 0x81, 0x83};
+        static const BYTE kLow[5] = {0x0D, 0x0E, 0x0F, 0x80, 0x82};
+        for (int i = 0; i < block->fanCount; ++i) {
+            const HwmShareFan& f = block->fans[i];
+            EXPECT_EQ(fans[i].name, BlockName(f.head.name)) << i;
+            int expected;
+            if (board.superIo) {
+                uint32_t count = Monitor(kHigh[i]) * 256 + Monitor(kLow[i]);
+                expected = count == 0xFFFF ? 0 : 1350000 / (2 * static_cast<int>(count < 38 ? 38 : count));
+            } else {
+                expected = static_cast<int>(Ec(0xC50 + 2 * i) * 256 + Ec(0xC51 + 2 * i));
+            }
+            EXPECT_NEAR(expected, f.speed, expected * 0.08 + 1) << Narrow(fans[i].name);
+        }
+        for (int i = 0; i < block->tempCount; ++i) {
+            const HwmShareTemp& t = block->temps[i];
+            EXPECT_EQ(temps[i].name, BlockName(t.head.name)) << i;
+            if (i < 3) {
+                int expected = board.superIo ? static_cast<int8_t>(Monitor(0x29 + i)) : static_cast<int8_t>(Ec(0xC20 + 2 * i));
+                EXPECT_NEAR(expected, t.temperature, 3) << Narrow(temps[i].name);
+            } else if (!board.superIo && i == 3) {
+                EXPECT_EQ(0, t.temperature) << "the controller's fourth input reads 0";
+            } else {
+                EXPECT_EQ(-1, t.temperature) << "no reading: " << Narrow(temps[i].name);
+            }
+        }
+    }
+
+    // The panel's row shows the running tool instead of starting another.
+    void ShowFromThePanel() {
+        // The bar slides off the edge while the cursor is away: the cursor at
+        // the edge brings it back.
+        int screenW = GetSystemMetrics(SM_CXSCREEN);
+        RECT r = WindowRect(bar);
+        MoveTo(screenW - 1, r.top + 88 + 64);
+        ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 15000)) << "the bar stays hidden";
+        r = WindowRect(bar);
+        POINT row = {r.left + 76, r.top + 88 + 64};
+        MoveTo(row.x, row.y - 30);
+        Sleep(100);
+        MoveTo(row.x, row.y);
+        Sleep(300);
+        Click();
+        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(hwm) != FALSE; }, 15000)) << "not shown";
+        EXPECT_EQ(FindWindowW(L"#32770", HP_TITLE_HWM), hwm);
+        RECT w = WindowRect(hwm);
+        EXPECT_EQ(532, w.right - w.left);
+        EXPECT_EQ(719, w.bottom - w.top);
+    }
+
+    HWND PagePanel(int page) { return GetDlgItem(hwm, IDC_PANEL_VOLTAGE + page); }
+    HWND PageList(int page) { return FindWindowExW(PagePanel(page), nullptr, L"ListBox", nullptr); }
+
+    // Hovering a page button slides its page in; a click opens its detail view.
+    void OpenPage(int page, const wchar_t* name) {
+        RECT w = WindowRect(hwm);
+        POINT button = {w.left + 346 + 64, w.top + 106 + 128 * page + 64};
+        MoveTo(button.x - 40, button.y - 40);
+        Sleep(100);
+        MoveTo(button.x, button.y);
+        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(PagePanel(page)) != FALSE; }, 10000)) << "page " << page;
+        for (int other = 0; other < 3; ++other)
+            if (other != page) EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(PagePanel(other)); }, 5000));
+        Sleep(200);
+        Click();
+        // The detail view shows the limits in their blue.
+        RECT panelRect = WindowRect(PagePanel(page));
+        ASSERT_TRUE(WaitFor([&] { return CountColour(panelRect, 0xFF0A0A) > 40; }, 10000)) << "no limits shown";
+        // Values in green on every page.
+        EXPECT_GT(CountColour(panelRect, 0x0AFF0A), 40);
+        Sleep(300);
+        SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\hwmtool_board" + std::to_wstring(board.type) + L"_" + name + L".bmp");
+    }
+
+    // The screen point of a control of row `row` of a page's list.
+    POINT ControlPoint(int page, int row, RECT hwmtool::RowControls::*control) {
+        HWND list = PageList(page);
+        RECT client = {};
+        GetClientRect(list, &client);
+        int height = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, row, 0));
+        int top = 0;
+        for (int i = 0; i < row; ++i) top += static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, i, 0));
+        hwmtool::RowControls c = hwmtool::ComputeRowControls(static_cast<hwmtool::SensorKind>(page), 0, client.right,
+                                                             height, hwmtool::kDetailOffsetMax);
+        const RECT& r = c.*control;
+        POINT p = {(r.left + r.right) / 2, top + (r.top + r.bottom) / 2};
+        ClientToScreen(list, &p);
+        return p;
+    }
+
+    // A click on the first voltage's low-limit minus button stores the limit
+    // one step lower in the registry.
+    void LowerFirstVoltageLimit() {
+        std::wstring key = L"kchhwm\\HWM_0\\Voltage\\LowLimit";
+        float before = hwmtool::TextToFloat(RegText(key, L"VIN_0"));
+        ClickAt(ControlPoint(0, 0, &hwmtool::RowControls::lowMinus));
+        wchar_t want[32];
+        swprintf(want, 32, L"%.2f", before - 0.01f);
+        EXPECT_TRUE(WaitFor([&] { return RegText(key, L"VIN_0") == want; }, 10000))
+            << Narrow(RegText(key, L"VIN_0")) << " instead of " << Narrow(want);
+    }
+
+    // An out-of-range value with its alarm on sounds the siren; off again, it stops.
+    void SirenOnOutOfRangeVoltage() {
+        std::wstring alarmKey = L"kchhwm\\HWM_0\\Voltage\\Alarm";
+        uint32_t from = SpeakerChanges();
+        // The first voltage far above its high limit.
+        if (board.superIo)
+            ASSERT_TRUE(Set(BOARD_DEV_PORT, 0x295, 0x20, 0xF0));
+        else
+            ASSERT_TRUE(Set(BOARD_DEV_EC, 0xC30, 0, 250));
+        ClickAt(ControlPoint(0, 0, &hwmtool::RowControls::alarmBox));
+        ASSERT_TRUE(WaitFor([&] { return RegText(alarmKey, L"VIN_0") == L"1"; }, 10000)) << "alarm not switched on";
+        std::vector<uint32_t> tones;
+        EXPECT_TRUE(WaitFor([&] { return (tones = Tones(from)).size() >= 3; }, 30000)) << "no siren";
+        for (size_t k = 0; k < tones.size(); ++k) EXPECT_EQ(k % 2 ? 2281u : 1140u, tones[k]) << "tone " << k;
+        ClickAt(ControlPoint(0, 0, &hwmtool::RowControls::alarmBox));
+        EXPECT_TRUE(WaitFor([&] { return RegText(alarmKey, L"VIN_0") == L"0"; }, 10000)) << "alarm not switched off";
+        EXPECT_TRUE(WaitFor([&] { return Get(BOARD_DEV_PORT, 0x42, 0) == 0; }, 10000)) << "siren goes on";
+    }
+
+    // The front panel tool's fan command sets duty-cycle mode and the duty.
+    void FanCommand() {
+        PostMessageW(hwm, WM_USER + 8, 0, 0x20040);  // 64 of 127: 50 %
+        if (board.superIo) {
+            EXPECT_TRUE(WaitFor([&] { return Monitor(0x15) == 63 && (Monitor(0x13) & 1) == 1; }, 10000))
+                << "PWM register " << Monitor(0x15);
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return Ec(0xC11) == 127 && (Ec(0xC10) & 3) == 2; }, 10000))
+                << "duty " << Ec(0xC11) << " modes " << Ec(0xC10);
+        }
+        // Beyond the 0..127 scale the duty stays at 100 %.
+        PostMessageW(hwm, WM_USER + 8, 0, 0x200FF);
+        if (board.superIo) {
+            EXPECT_TRUE(WaitFor([&] { return Monitor(0x15) == 127; }, 10000)) << "PWM register " << Monitor(0x15);
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return Ec(0xC11) == 255; }, 10000)) << "duty " << Ec(0xC11);
+        }
+    }
+
+    // The exit message ends the tool; the Super I/O's fan registers are back.
+    void ExitTool() {
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, hwmPid);
+        ASSERT_NE(process, nullptr);
+        PostMessageW(hwm, RegisterWindowMessageW(HP_MSG_EXIT_HWM), 0, 0);
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 10000)) << "the tool did not end";
+        DWORD code = 99;
+        GetExitCodeProcess(process, &code);
+        CloseHandle(process);
+        EXPECT_EQ(0u, code);
+        EXPECT_EQ(nullptr, FindWindowW(L"#32770", HP_TITLE_HWM));
+        std::vector<uint32_t> after = FanRegisters();
+        if (board.superIo) {
+            for (size_t i = 0; i < after.size(); ++i)
+                EXPECT_EQ(fanRegsBefore[i], after[i]) << "register 0x" << std::hex << int(kSuperIoFanRegs[i]);
+        } else {
+            // The controller keeps the last fan setting (the library writes nothing there at release).
+            EXPECT_EQ(2u, after[0] & 3);
+            EXPECT_EQ(255u, after[1]);
+        }
+    }
+
+    void ClosePanel() {
+        PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0);
+        EXPECT_TRUE(WaitFor([&] { return Ended(panel); }, 60000)) << "the panel did not end";
+    }
+
+    void Run(const BoardCase& b) {
+        ASSERT_NO_FATAL_FAILURE(Prepare(b));
+        ASSERT_NO_FATAL_FAILURE(StartSystem());
+        ASSERT_NO_FATAL_FAILURE(CheckSharedBlock());
+        ASSERT_NO_FATAL_FAILURE(ShowFromThePanel());
+        ASSERT_NO_FATAL_FAILURE(OpenPage(1, L"fan"));
+        ASSERT_NO_FATAL_FAILURE(OpenPage(2, L"temperature"));
+        ASSERT_NO_FATAL_FAILURE(OpenPage(0, L"voltage"));
+        ASSERT_NO_FATAL_FAILURE(LowerFirstVoltageLimit());
+        ASSERT_NO_FATAL_FAILURE(SirenOnOutOfRangeVoltage());
+        ASSERT_NO_FATAL_FAILURE(FanCommand());
+        ASSERT_NO_FATAL_FAILURE(ExitTool());
+        ClosePanel();
+    }
+};
+
+}  // namespace
+
+TEST_F(HwmToolE2E, Board1SuperIoWithoutOverclockingTool) { Run(kBoard1); }
+
+TEST_F(HwmToolE2E, Board2SuperIoStartsOverclockingTool) { Run(kBoard2); }
+
+TEST_F(HwmToolE2E, Board4EmbeddedController) { Run(kBoard4); }

@@ -1,0 +1,113 @@
+// A stand-in for the tools beside the hardware monitor in a test-only copy
+// of the installed layout (never part of the product). Its file name says
+// which tool it stands for. It checks its launch token, notes its command
+// line and whether the inherited driver handle is a live handle in
+// "<name>.log" beside it, and keeps a hidden dialog of the tool's title until
+// its exit message arrives.
+#include "panel/launch_token.h"
+
+#include <panel_shared.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Identity {
+    const wchar_t* file;
+    const wchar_t* title;
+    const wchar_t* exitMessage;
+    const wchar_t* mutex;
+};
+
+const Identity kTools[] = {
+    {L"Overclocking.exe", HP_TITLE_OC, HP_MSG_EXIT_OC, HP_MUTEX_OC},
+    {L"CorvexLight.exe", HP_TITLE_LIGHT, HP_MSG_EXIT_LIGHT, HP_MUTEX_KORLIGHT},
+    {L"CxOcPanel.exe", HP_TITLE_CXOCPANEL, HP_MSG_EXIT_CXOCPANEL, HP_MUTEX_CXOCPANEL},
+    {L"Vestrel.exe", HP_TITLE_VESTREL, HP_MSG_EXIT_VESTREL, HP_MUTEX_VESTREL},
+    {L"KvOcDeck.exe", HP_TITLE_OCDECK, HP_MSG_EXIT_OCDECK, HP_MUTEX_OCDECK_UTIL},
+    {L"Kvcxhncfg.exe", HP_TITLE_CONFIG, HP_MSG_EXIT_CONFIG, HP_MUTEX_CONFIG},
+};
+
+std::wstring g_log;
+UINT g_exitMessage = 0;
+
+void Log(const std::wstring& line) {
+    HANDLE f = CreateFileW(g_log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    std::string text;
+    for (wchar_t c : line) text += static_cast<char>(c < 128 ? c : '?');
+    text += "\r\n";
+    DWORD written;
+    WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(f);
+}
+
+INT_PTR CALLBACK StubDlgProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+    if (msg == g_exitMessage) {
+        Log(L"exit-message");
+        DestroyWindow(hwnd);
+        return TRUE;
+    }
+    if (msg == WM_INITDIALOG) return TRUE;
+    if (msg == WM_DESTROY) {
+        PostQuitMessage(0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+std::vector<WORD> DialogTemplate(const wchar_t* title) {
+    std::vector<WORD> t(sizeof(DLGTEMPLATE) / sizeof(WORD), 0);
+    auto* d = reinterpret_cast<DLGTEMPLATE*>(t.data());
+    d->style = WS_POPUP | WS_CAPTION;
+    d->cx = 120;
+    d->cy = 40;
+    t.push_back(0);  // no menu
+    t.push_back(0);  // the dialog class
+    for (const wchar_t* p = title; *p; ++p) t.push_back(static_cast<WORD>(*p));
+    t.push_back(0);
+    return t;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path(self);
+    std::wstring file = path.substr(path.find_last_of(L'\\') + 1);
+    g_log = path.substr(0, path.size() - 4) + L".log";
+    const Identity* me = nullptr;
+    for (const Identity& t : kTools)
+        if (_wcsicmp(t.file, file.c_str()) == 0) me = &t;
+    if (!me) return 3;
+
+    HANDLE mutex = nullptr;
+    LaunchToken token;
+    std::wstring cmd = GetCommandLineW();
+    LaunchCheck check = ParseLaunchToken(me->mutex, &mutex, &token);
+    if (check != LaunchCheck::Ok) {
+        Log(check == LaunchCheck::AlreadyRunning ? L"second-copy" : L"no-token cmd=" + cmd);
+        return 0;
+    }
+    DWORD flags = 0;
+    bool live = token.driverHandle && GetHandleInformation(token.driverHandle, &flags);
+    Log(L"start cmd=" + cmd + L" handle=" + std::to_wstring(reinterpret_cast<INT_PTR>(token.driverHandle)) +
+        L" live=" + (live ? L"1" : L"0"));
+
+    g_exitMessage = RegisterWindowMessageW(me->exitMessage);
+    std::vector<WORD> tmpl = DialogTemplate(me->title);
+    HWND dlg = CreateDialogIndirectParamW(instance, reinterpret_cast<DLGTEMPLATE*>(tmpl.data()), nullptr, StubDlgProc, 0);
+    if (!dlg) return 4;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    if (mutex) CloseHandle(mutex);
+    return 0;
+}
