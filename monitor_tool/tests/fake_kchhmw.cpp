@@ -1,10 +1,15 @@
 // A stand-in for kchhmw.dll with the same export names: it keeps limits,
 // alarm flags and fan settings in memory, writes scripted readings on
 // GetHWMInfo and counts the calls, so that the tool's side can be tested
-// without a driver. The Fake* exports steer and inspect it.
+// without a driver. The Fake* exports steer and inspect it in-process; loaded
+// by kchhwm.exe it reads "fake.cfg" beside itself (lines "model_fail_call=N",
+// "info_delay_ms=N") and notes each call in "fake.log" there.
 #include <windows.h>
 
 #include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "hwm_records.h"
 
@@ -31,7 +36,48 @@ int g_pwmSets = 0;
 int g_modeSets = 0;
 HwmInfo* g_lastInfo = nullptr;
 
+int g_modelFailCall = 0;  // InitHWMModel call number that fails (0: none)
+char g_logPath[MAX_PATH] = {};
+
 bool In(int i) { return i >= 0 && i < kSlots; }
+
+void Note(const char* format, ...) {
+    if (!g_logPath[0]) return;
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof(line) - 2, format, args);
+    va_end(args);
+    strcat(line, "\r\n");
+    HANDLE f = CreateFileA(g_logPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    DWORD written;
+    WriteFile(f, line, static_cast<DWORD>(strlen(line)), &written, nullptr);
+    CloseHandle(f);
+}
+
+// Reads fake.cfg beside the library; logs only when it exists.
+void Configure(HMODULE self) {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(self, path, MAX_PATH);
+    if (!n || n >= MAX_PATH) return;
+    char* cut = strrchr(path, '\\');
+    if (!cut) return;
+    cut[1] = '\0';
+    char cfg[MAX_PATH];
+    snprintf(cfg, sizeof cfg, "%sfake.cfg", path);
+    FILE* f = fopen(cfg, "r");
+    if (!f) return;
+    snprintf(g_logPath, sizeof g_logPath, "%sfake.log", path);
+    char line[128];
+    while (fgets(line, sizeof line, f)) {
+        int v = 0;
+        if (sscanf(line, "model_fail_call=%d", &v) == 1) g_modelFailCall = v;
+        if (sscanf(line, "info_delay_ms=%d", &v) == 1) g_infoDelayMs = static_cast<DWORD>(v);
+    }
+    fclose(f);
+}
 
 // The library keeps voltage limits as "%.2f" text.
 float TwoDecimals(float v) { return static_cast<float>(floor(static_cast<double>(v) * 100.0 + 0.5) / 100.0); }
@@ -86,7 +132,10 @@ __declspec(dllexport) void __cdecl FakeSetFan(int fan, int mode, int pwm) {
 __declspec(dllexport) int __cdecl FakePwmSets() { return g_pwmSets; }
 __declspec(dllexport) int __cdecl FakeModeSets() { return g_modeSets; }
 
-__declspec(dllexport) int __cdecl InitialHWM(void* host, HANDLE driver) { return host && driver ? 1 : 0; }
+__declspec(dllexport) int __cdecl InitialHWM(void* host, HANDLE driver) {
+    Note("InitialHWM driver=%lld", static_cast<long long>(reinterpret_cast<INT_PTR>(driver)));
+    return host && driver ? 1 : 0;
+}
 
 __declspec(dllexport) int __cdecl InitHWMModel(HwmInfo* info, int configIndexAddr, int vidOffset, int didOffset) {
     ++g_modelCalls;
@@ -94,12 +143,16 @@ __declspec(dllexport) int __cdecl InitHWMModel(HwmInfo* info, int configIndexAdd
     g_modelArgs[0] = configIndexAddr;
     g_modelArgs[1] = vidOffset;
     g_modelArgs[2] = didOffset;
-    return g_modelResult;
+    bool fail = g_modelFailCall && g_modelCalls == g_modelFailCall;
+    Note("InitHWMModel %d chips=%d %d %d %d -> %d", g_modelCalls, info ? info->chipCount : -1, configIndexAddr,
+         vidOffset, didOffset, fail ? 0 : g_modelResult);
+    return fail ? 0 : g_modelResult;
 }
 
 __declspec(dllexport) int __cdecl GetHWMInfo(HwmInfo* info) {
     InterlockedIncrement(&g_infoCalls);
     InterlockedExchange(&g_infoRunning, 1);
+    Note("GetHWMInfo begin");
     if (g_infoDelayMs) Sleep(g_infoDelayMs);
     int result = g_infoResult;
     if (result && info) {
@@ -107,12 +160,19 @@ __declspec(dllexport) int __cdecl GetHWMInfo(HwmInfo* info) {
         for (int i = 0; i < info->fanCount && i < kSlots; ++i) info->fans[i].speed = g_speed[i];
         for (int i = 0; i < info->tempCount && i < kSlots; ++i) info->temps[i].temperature = g_temperature[i];
     }
+    Note("GetHWMInfo end");
     InterlockedExchange(&g_infoRunning, 0);
     return result;
 }
 
+// Notes whether the tool's records are still there when the model goes.
 __declspec(dllexport) int __cdecl FreeHWMModel() {
     ++g_freeCalls;
+    if (g_lastInfo)
+        Note("FreeHWMModel chips=%d volts=%d first=%ls", g_lastInfo->chipCount, g_lastInfo->voltageCount,
+             g_lastInfo->voltages && g_lastInfo->voltages[0].head.name ? g_lastInfo->voltages[0].head.name : L"-");
+    else
+        Note("FreeHWMModel no-model");
     return 0;
 }
 
@@ -165,6 +225,7 @@ __declspec(dllexport) int __cdecl SetTempAlarmState(int i, int s) {
 __declspec(dllexport) int __cdecl GetSmartFanMode(int fan) { return In(fan) ? (g_fanMode[fan] | 0x5A00) : 0; }
 __declspec(dllexport) int __cdecl SetSmartFanMode(int fan, int mode) {
     ++g_modeSets;
+    Note("SetSmartFanMode %d %d", fan, mode);
     if (!In(fan)) return 0;
     g_fanMode[fan] = mode;
     return 1;
@@ -172,9 +233,15 @@ __declspec(dllexport) int __cdecl SetSmartFanMode(int fan, int mode) {
 __declspec(dllexport) int __cdecl GetSmartFanPWM(int fan) { return In(fan) ? g_fanPwm[fan] : 0; }
 __declspec(dllexport) int __cdecl SetSmartFanPWM(int fan, int percent) {
     ++g_pwmSets;
+    Note("SetSmartFanPWM %d %d", fan, percent);
     if (!In(fan)) return 0;
     g_fanPwm[fan] = percent;
     return 1;
 }
 
 }  // extern "C"
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) Configure(instance);
+    return TRUE;
+}
