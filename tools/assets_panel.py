@@ -382,3 +382,46 @@ def write_sound(name, path):
 
 for _name in SOUNDS:
     asset("panel/Sound/%s.wav" % _name)(functools.partial(write_sound, _name))
+
+
+# --- program icon (resource 101) ---------------------------------------------------
+
+def icon_image(size):
+    c = Canvas(size, size)
+    s = size / 32.0
+    c.rounded_rect(1 * s, 1 * s, 31 * s, 31 * s, 7 * s,
+                   lambda x, y: mix((0.30, 0.33, 0.37), METAL_DARK, clamp01(y / size)))
+    c.ring_rect(1 * s, 1 * s, 31 * s, 31 * s, 7 * s, max(1.0, 1.2 * s), METAL_LIGHT, 0.9)
+    # the docked bar at the right edge
+    c.rounded_rect(22 * s, 5 * s, 27 * s, 27 * s, 2.5 * s, ACCENT)
+    c.text("H", 6 * s, 8 * s, 15 * s, TEXT, weight=max(1.3, 2.6 * s))
+    return c
+
+
+def ico_bytes(images):
+    """ICO with 32-bit BGRA bitmap entries (readable by every Windows version)."""
+    import struct
+    entries, blobs = [], []
+    offset = 6 + 16 * len(images)
+    for img in images:
+        w, h = img.w, img.h
+        rows = []
+        for y in range(h - 1, -1, -1):
+            row = bytearray()
+            for x in range(w):
+                r, g, b, a = (int(round(clamp01(v) * 255)) for v in img.get(x, y))
+                row += bytes((b, g, r, a))
+            rows.append(bytes(row))
+        mask_stride = ((w + 31) // 32) * 4
+        blob = struct.pack("<IiiHHIIiiII", 40, w, h * 2, 1, 32, 0, 0, 0, 0, 0, 0) + b"".join(rows) + \
+            b"\0" * (mask_stride * h)
+        entries.append(struct.pack("<BBBBHHII", w % 256, h % 256, 0, 0, 1, 32, len(blob), offset))
+        blobs.append(blob)
+        offset += len(blob)
+    return struct.pack("<HHH", 0, 1, len(images)) + b"".join(entries) + b"".join(blobs)
+
+
+@asset("panel/HaldenPanel2.ico")
+def program_icon(path):
+    with open(path, "wb") as f:
+        f.write(ico_bytes([icon_image(16), icon_image(32), icon_image(48)]))

@@ -102,7 +102,11 @@ case "$cmd" in
     display_env
     out="${1:?file}"
     mkdir -p "$(dirname "$out")"
-    xwd -root -silent | /usr/bin/convert xwd:- "png:$out"
+    if command -v xwd >/dev/null 2>&1; then
+      xwd -root -silent | /usr/bin/convert xwd:- "png:$out"
+    else
+      import -window root "png:$out"
+    fi
     ;;
   env)
     display_env

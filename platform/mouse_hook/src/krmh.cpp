@@ -10,7 +10,10 @@
 namespace {
 
 constexpr UINT kReportMessage = WM_APP + 1;
-constexpr UINT kSendTimeoutMs = 1000;
+// Only this thread waits on the send, never the input system, so the wait
+// may cover a receiver that is busy for a while (moving a window can keep it
+// a second or so).
+constexpr UINT kSendTimeoutMs = 5000;
 constexpr DWORD kStopTimeoutMs = 5000;
 
 HINSTANCE g_instance = nullptr;

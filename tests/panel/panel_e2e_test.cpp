@@ -1,0 +1,615 @@
+// The control panel end to end, on each simulated board model: a test-only
+// copy of the installed layout with stub tools at the slot paths, the real
+// panel, KvIoDll, KRMH.dll and the stand-in driver, driven by real input.
+#include <board_control.h>
+#include <driver_names.h>
+#include <panel_shared.h>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const wchar_t kInstalled[] = L"C:\\Program Files\\Korvane\\HaldenPanel2";
+const wchar_t kTestRoot[] = L"C:\\hp panel e2e";
+const wchar_t kPanelKey[] = L"Software\\Korvane\\HaldenPanel2";
+
+const wchar_t* const kStubPaths[] = {
+    L"KCHHWM\\kchhwm.exe", L"KCHOC\\Overclocking.exe", L"Corvex Light\\CorvexLight.exe", L"CxOcPanel\\CxOcPanel.exe",
+    L"Vestrel\\Vestrel.exe", L"OCDeck\\KvOcDeck.exe", L"Kvcxhncfg\\Kvcxhncfg.exe",
+};
+
+std::wstring Folder() { return std::wstring(kTestRoot) + L"\\HaldenPanel2\\"; }
+
+// --- files -----------------------------------------------------------------------
+
+void RemoveTree(const std::wstring& dir) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = fd.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring path = dir + L"\\" + name;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileW(path.c_str());
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryW(dir.c_str());
+}
+
+bool CopyTree(const std::wstring& from, const std::wstring& to) {
+    CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((from + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    do {
+        std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ok = CopyTree(from + L"\\" + name, to + L"\\" + name) && ok;
+        else
+            ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return ok;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::vector<std::string> ReadLines(const std::wstring& path) {
+    std::vector<std::string> lines;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE) return lines;
+    std::string data;
+    char buf[4096];
+    DWORD n;
+    while (ReadFile(f, buf, sizeof(buf), &n, nullptr) && n) data.append(buf, n);
+    CloseHandle(f);
+    std::istringstream in(data);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Narrow(const std::wstring& w) {
+    std::string s;
+    for (wchar_t c : w) s += static_cast<char>(c < 128 ? c : '?');
+    return s;
+}
+
+std::wstring StubLog(int stub) {
+    std::wstring p = Folder() + kStubPaths[stub];
+    return p.substr(0, p.size() - 4) + L".log";
+}
+
+bool LogHas(int stub, const std::string& prefix) {
+    for (const std::string& l : ReadLines(StubLog(stub)))
+        if (l.compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+}
+
+// --- waiting -----------------------------------------------------------------------
+
+// Polls pred (pumping this thread's messages) until it holds or the bound passes.
+template <class Pred>
+bool WaitFor(Pred pred, DWORD boundMs = 30000) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (pred()) return true;
+        if (GetTickCount() - start > boundMs) return false;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(20);
+    }
+}
+
+// --- processes ---------------------------------------------------------------------
+
+HANDLE Start(const std::wstring& exe, const std::wstring& args = L"") {
+    std::wstring cmd = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
+    STARTUPINFOW si = {sizeof(si)};
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return nullptr;
+    CloseHandle(pi.hThread);
+    return pi.hProcess;
+}
+
+DWORD RunToEnd(const std::wstring& exe, const std::wstring& args) {
+    HANDLE p = Start(exe, args);
+    if (!p) return 0xFFFFFFFF;
+    DWORD code = 0xFFFFFFFE;
+    if (WaitForSingleObject(p, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(p, &code);
+    CloseHandle(p);
+    return code;
+}
+
+bool Ended(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
+
+// --- windows of the panel ------------------------------------------------------------
+
+struct Find {
+    DWORD pid;
+    HWND found;
+};
+
+// The bar: the dialog owned by the panel's hidden "HaldenPanel2Class" window.
+HWND FindBar(DWORD pid) {
+    Find f = {pid, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM l) -> BOOL {
+            auto* f = reinterpret_cast<Find*>(l);
+            DWORD p = 0;
+            GetWindowThreadProcessId(w, &p);
+            wchar_t cls[64] = {}, ownerCls[64] = {};
+            GetClassNameW(w, cls, 64);
+            HWND owner = GetWindow(w, GW_OWNER);
+            if (owner) GetClassNameW(owner, ownerCls, 64);
+            if (p == f->pid && wcscmp(cls, L"#32770") == 0 && wcscmp(ownerCls, L"HaldenPanel2Class") == 0) {
+                f->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
+// A message box of the process: a "#32770" window with a Static text.
+HWND FindMessageBox(DWORD pid, std::wstring* text) {
+    Find f = {pid, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM l) -> BOOL {
+            auto* f = reinterpret_cast<Find*>(l);
+            DWORD p = 0;
+            GetWindowThreadProcessId(w, &p);
+            wchar_t cls[64] = {};
+            GetClassNameW(w, cls, 64);
+            if (p == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) &&
+                FindWindowExW(w, nullptr, L"Static", nullptr)) {
+                f->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&f));
+    if (f.found && text) {
+        text->clear();
+        for (HWND s = FindWindowExW(f.found, nullptr, L"Static", nullptr); s;
+             s = FindWindowExW(f.found, s, L"Static", nullptr)) {
+            wchar_t buf[1024] = {};
+            GetWindowTextW(s, buf, 1024);
+            *text += buf;
+        }
+    }
+    return f.found;
+}
+
+RECT WindowRect(HWND w) {
+    RECT r = {};
+    GetWindowRect(w, &r);
+    return r;
+}
+
+// --- input and pixels -------------------------------------------------------------
+
+void MoveTo(int x, int y) {
+    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = static_cast<LONG>((x * 65535LL + (w - 1) / 2) / (w - 1));
+    in.mi.dy = static_cast<LONG>((y * 65535LL + (h - 1) / 2) / (h - 1));
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &in, sizeof(in));
+}
+
+void Click() {
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, in, sizeof(INPUT));
+}
+
+// Pixels (0x00RRGGBB) of a block of a window, read from the window itself.
+std::vector<DWORD> Capture(HWND w, int x, int y, int cx, int cy) {
+    std::vector<DWORD> px(static_cast<size_t>(cx) * cy, 0);
+    HDC dc = GetDC(w);
+    HDC mem = CreateCompatibleDC(dc);
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, cx, cy, dc, x, y, SRCCOPY);
+    GdiFlush();
+    memcpy(px.data(), bits, px.size() * 4);
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(w, dc);
+    for (DWORD& p : px) p &= 0xFFFFFF;
+    return px;
+}
+
+// The caption colour RGB(200, 200, 0) shows in the head while a row is hovered.
+int CaptionPixels(HWND bar) {
+    int n = 0;
+    for (DWORD p : Capture(bar, 10, 5, 136, 75)) {
+        int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        if (r > 150 && g > 150 && b < 90) ++n;
+    }
+    return n;
+}
+
+// Saves the whole screen as a BMP file.
+bool SaveScreen(const std::wstring& path) {
+    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    std::vector<DWORD> px = Capture(nullptr, 0, 0, w, h);
+    BITMAPFILEHEADER fh = {};
+    BITMAPINFOHEADER ih = {sizeof(ih), w, -h, 1, 32, BI_RGB};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof(fh) + sizeof(ih);
+    fh.bfSize = fh.bfOffBits + static_cast<DWORD>(px.size() * 4);
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD n;
+    WriteFile(f, &fh, sizeof(fh), &n, nullptr);
+    WriteFile(f, &ih, sizeof(ih), &n, nullptr);
+    WriteFile(f, px.data(), static_cast<DWORD>(px.size() * 4), &n, nullptr);
+    CloseHandle(f);
+    return true;
+}
+
+// --- the driver service ------------------------------------------------------------
+
+// Stops and removes a service that an aborted run left behind.
+void RemoveService() {
+    SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!scm) return;
+    if (SC_HANDLE s = OpenServiceW(scm, HP_DRIVER_GUID, SERVICE_ALL_ACCESS)) {
+        SERVICE_STATUS st;
+        ControlService(s, SERVICE_CONTROL_STOP, &st);
+        DeleteService(s);
+        CloseServiceHandle(s);
+    }
+    CloseServiceHandle(scm);
+}
+
+bool ServiceExists() {
+    SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    if (!scm) return false;
+    SC_HANDLE s = OpenServiceW(scm, HP_DRIVER_GUID, SERVICE_QUERY_STATUS);
+    bool exists = s != nullptr;
+    if (s) CloseServiceHandle(s);
+    CloseServiceHandle(scm);
+    return exists;
+}
+
+// --- the fixture --------------------------------------------------------------------
+
+struct Board {
+    int type;
+    DWORD published;
+    const char* biosId;
+    bool deck;  // the fifth slot is the profile store tool
+};
+
+const Board kBoard1 = {1, 1, "KRV-X48T-HALDEN V1.02", false};
+const Board kBoard2 = {2, 2, "KRV-P45H-HALDEN V2.10", true};
+const Board kBoard4 = {4, 4, "KRV-X58E-HALDEN V3.05", true};
+
+enum Stub { Hwm = 0, Oc, Light, CxOc, Vestrel, Deck, Config };
+
+class PanelE2E : public testing::Test {
+protected:
+    HANDLE panel = nullptr;
+    DWORD pid = 0;
+    HWND bar = nullptr;
+    int screenW = 0, screenH = 0;
+
+    void SetUp() override {
+        screenW = GetSystemMetrics(SM_CXSCREEN);
+        screenH = GetSystemMetrics(SM_CYSCREEN);
+        ASSERT_TRUE(Exists(std::wstring(kInstalled) + L"\\HaldenPanel2.exe")) << "the system is not installed";
+        ASSERT_FALSE(ServiceExists()) << "a driver service is left from before";
+    }
+
+    void TearDown() override {
+        if (panel) {
+            if (!Ended(panel)) TerminateProcess(panel, 9);
+            CloseHandle(panel);
+        }
+        // Stubs still running after a failed check are ended here.
+        for (const wchar_t* title : {HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_LIGHT, HP_TITLE_CXOCPANEL, HP_TITLE_VESTREL,
+                                     HP_TITLE_OCDECK, HP_TITLE_CONFIG}) {
+            while (HWND w = FindWindowW(L"#32770", title)) {
+                DWORD stubPid = 0;
+                GetWindowThreadProcessId(w, &stubPid);
+                HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, stubPid);
+                if (!p) break;
+                TerminateProcess(p, 9);
+                WaitForSingleObject(p, 10000);
+                CloseHandle(p);
+            }
+        }
+        if (HasFailure()) RemoveService();
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);
+    }
+
+    // A fresh copy of the installed layout with stubs at the slot paths, a
+    // first-run registry and the chosen board.
+    void Prepare(const Board& b) {
+        RemoveTree(kTestRoot);
+        CreateDirectoryW(kTestRoot, nullptr);
+        ASSERT_TRUE(CopyTree(kInstalled, Folder().substr(0, Folder().size() - 1)));
+        // Driver files that lie above the panel's folder come along too.
+        for (const wchar_t* sys : {HP_DRIVER_FILE_32, HP_DRIVER_FILE_64}) {
+            std::wstring above = std::wstring(kInstalled) + L"\\..\\" + sys;
+            if (Exists(above)) CopyFileW(above.c_str(), (std::wstring(kTestRoot) + L"\\" + sys).c_str(), FALSE);
+        }
+        std::wstring stub = std::wstring(HP_BUILD_DIR) + L"\\tests\\panel\\panel_stub_tool.exe";
+        for (const wchar_t* p : kStubPaths) {
+            std::wstring target = Folder() + p;
+            CreateDirectoryW(target.substr(0, target.find_last_of(L'\\')).c_str(), nullptr);
+            ASSERT_TRUE(CopyFileW(stub.c_str(), target.c_str(), FALSE)) << Narrow(target);
+        }
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);
+        std::wstring boardExe = std::wstring(HP_BUILD_DIR) + L"\\tools\\boardctl\\board.exe";
+        ASSERT_EQ(RunToEnd(boardExe, L"select " + std::to_wstring(b.type)), 0u);
+        MoveTo(screenW / 2, screenH / 2);  // away from the bar's place
+    }
+
+    // Starts the panel and waits for its bar at the right edge.
+    void StartPanel() {
+        panel = Start(Folder() + L"HaldenPanel2.exe");
+        ASSERT_NE(panel, nullptr);
+        pid = GetProcessId(panel);
+        ASSERT_TRUE(WaitFor([&] {
+            if (Ended(panel)) return true;
+            bar = FindBar(pid);
+            // Placed by the first screen-size report: the bar is shown.
+            return bar && IsWindowVisible(bar) && WindowRect(bar).right == screenW &&
+                   WindowRect(bar).top == (screenH - 631) * 4 / 5;
+        }, 90000)) << "no bar at the right edge";
+        std::wstring box;
+        ASSERT_FALSE(Ended(panel)) << "the panel ended at start";
+        ASSERT_EQ(FindMessageBox(pid, &box), nullptr) << Narrow(box);
+    }
+
+    void ExpectPublished(const Board& b) {
+        HANDLE m = OpenFileMappingW(FILE_MAP_READ, FALSE, HP_MAP_BOARD_TYPE);
+        ASSERT_NE(m, nullptr);
+        auto* type = static_cast<const BoardTypeBlock*>(MapViewOfFile(m, FILE_MAP_READ, 0, 0, sizeof(BoardTypeBlock)));
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->boardType, b.published);
+        UnmapViewOfFile(type);
+        CloseHandle(m);
+
+        m = OpenFileMappingW(FILE_MAP_READ, FALSE, HP_MAP_SMBUS_INFO);
+        ASSERT_NE(m, nullptr);
+        auto* smbus = static_cast<const SmbusInfo*>(MapViewOfFile(m, FILE_MAP_READ, 0, 0, sizeof(SmbusInfo)));
+        ASSERT_NE(smbus, nullptr);
+        EXPECT_EQ(smbus->base0, BOARD_SMBUS0_BASE);
+        EXPECT_EQ(smbus->base1, BOARD_SMBUS1_BASE);
+        EXPECT_NE(smbus->type, 0u);
+        UnmapViewOfFile(smbus);
+        CloseHandle(m);
+    }
+
+    // The bar's place: the right edge, four fifths down the free height.
+    void ExpectAtEdge() {
+        RECT r = WindowRect(bar);
+        EXPECT_EQ(r.right, screenW);
+        EXPECT_EQ(r.left, screenW - 152);
+        EXPECT_EQ(r.bottom - r.top, 631);
+        EXPECT_EQ(r.top, (screenH - 631) * 4 / 5);
+    }
+
+    POINT RowCentre(int k) {
+        RECT r = WindowRect(bar);
+        return {r.left + 76, r.top + 88 + 75 * k + 64};
+    }
+
+    // The stub's start line: the quoted path, a valid token, a working handle.
+    void ExpectStartedWithToken(int stub, const Board& b) {
+        std::string line;
+        for (const std::string& l : ReadLines(StubLog(stub)))
+            if (l.compare(0, 6, "start ") == 0) line = l;
+        ASSERT_FALSE(line.empty()) << "not started: " << Narrow(kStubPaths[stub]);
+        std::string path = Narrow(Folder() + kStubPaths[stub]);
+        EXPECT_NE(line.find("cmd=\"" + path + "\" -c3f07b62,246913,"), std::string::npos) << line;
+        EXPECT_NE(line.find(" valid=1 "), std::string::npos) << line;
+        EXPECT_NE(line.find(std::string("bios=") + b.biosId), std::string::npos) << line;
+    }
+
+    void Hover(int k) {
+        POINT c = RowCentre(k);
+        MoveTo(c.x, c.y - 30);
+        MoveTo(c.x, c.y);
+    }
+
+    // The bar slid off the edge (nothing of it on the screen).
+    bool Hidden() { return WindowRect(bar).left >= screenW; }
+
+    // After a close: the running stubs got their exit messages, the panel
+    // ended, and no driver service is left.
+    void ExpectClosed(const std::vector<int>& running) {
+        ASSERT_TRUE(WaitFor([&] { return Ended(panel); }, 60000)) << "the panel did not end";
+        DWORD code = 99;
+        GetExitCodeProcess(panel, &code);
+        EXPECT_EQ(code, 0u);
+        for (int stub : running)
+            EXPECT_TRUE(WaitFor([&] { return LogHas(stub, "exit-message"); }, 10000)) << Narrow(kStubPaths[stub]);
+        EXPECT_TRUE(WaitFor([] { return !ServiceExists(); }, 20000)) << "the driver service is left";
+    }
+
+    // Start-up on the board: what every model shares.
+    void StartAndCheck(const Board& b) {
+        Prepare(b);
+        StartPanel();
+        ExpectPublished(b);
+        ExpectAtEdge();
+        // The first run imported the model and removed the Reg folder.
+        EXPECT_FALSE(Exists(Folder() + L"Reg"));
+        HKEY k;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kPanelKey, 0, KEY_READ, &k), ERROR_SUCCESS);
+        RegCloseKey(k);
+        // The hardware monitor started hidden; the fifth tool on the deck boards.
+        ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32770", HP_TITLE_HWM) != nullptr; }));
+        EXPECT_FALSE(IsWindowVisible(FindWindowW(L"#32770", HP_TITLE_HWM)));
+        ExpectStartedWithToken(Hwm, b);
+        if (b.deck) {
+            ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32770", HP_TITLE_OCDECK) != nullptr; }));
+            ExpectStartedWithToken(Deck, b);
+        }
+        EXPECT_FALSE(Exists(StubLog(Vestrel)));
+    }
+
+    // Hovering the overclocking row animates it; a click starts the tool, a
+    // second click shows it.
+    void HoverAndClickOverclocking(const Board& b) {
+        int before = CaptionPixels(bar);
+        Hover(1);
+        ASSERT_TRUE(WaitFor([&] { return CaptionPixels(bar) > before + 20; }, 10000)) << "no caption on hover";
+        POINT c = RowCentre(1);
+        RECT br = WindowRect(bar);
+        std::vector<DWORD> first = Capture(bar, c.x - br.left - 64, c.y - br.top - 64, 128, 128);
+        ASSERT_TRUE(WaitFor([&] {
+            return Capture(bar, c.x - br.left - 64, c.y - br.top - 64, 128, 128) != first;
+        }, 10000)) << "the hovered row does not animate";
+
+        Click();
+        ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32770", HP_TITLE_OC) != nullptr; })) << "no tool started";
+        ExpectStartedWithToken(Oc, b);
+        HWND oc = FindWindowW(L"#32770", HP_TITLE_OC);
+        EXPECT_FALSE(IsWindowVisible(oc));
+        Click();
+        EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(oc) != FALSE; })) << "the second click did not show it";
+        EXPECT_TRUE(LogHas(Oc, "shown"));
+        // Still one tool.
+        int starts = 0;
+        for (const std::string& l : ReadLines(StubLog(Oc)))
+            if (l.compare(0, 6, "start ") == 0) ++starts;
+        EXPECT_EQ(starts, 1);
+    }
+};
+
+TEST_F(PanelE2E, Board1SingleInstanceClickAndCloseButton) {
+    StartAndCheck(kBoard1);
+    SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\panel_bar_board1.bmp");
+
+    // A second panel ends at once and leaves the first alone.
+    HANDLE second = Start(Folder() + L"HaldenPanel2.exe");
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(WaitForSingleObject(second, 30000), WAIT_OBJECT_0);
+    DWORD code = 99;
+    GetExitCodeProcess(second, &code);
+    CloseHandle(second);
+    EXPECT_EQ(code, 0u);
+    EXPECT_FALSE(Ended(panel));
+    EXPECT_EQ(FindBar(pid), bar);
+
+    HoverAndClickOverclocking(kBoard1);
+    SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\panel_bar_board1_hover.bmp");
+
+    // Pressing the close button and releasing it elsewhere does not close.
+    RECT r = WindowRect(bar);
+    POINT close = {r.left + 122 + 12, r.bottom - 30 + 12};
+    MoveTo(close.x, close.y);
+    INPUT down = {};
+    down.type = INPUT_MOUSE;
+    down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    SendInput(1, &down, sizeof(down));
+    Sleep(200);
+    MoveTo(close.x - 60, close.y - 60);
+    INPUT up = {};
+    up.type = INPUT_MOUSE;
+    up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(1, &up, sizeof(up));
+    Sleep(1000);
+    EXPECT_FALSE(Ended(panel));
+
+    MoveTo(close.x, close.y);
+    Click();
+    ExpectClosed({Hwm, Oc});
+}
+
+TEST_F(PanelE2E, Board2CloseByWindowCloseWhileHovered) {
+    StartAndCheck(kBoard2);
+    SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\panel_bar_board2.bmp");
+    HoverAndClickOverclocking(kBoard2);
+    // A row is hovered and animating while the close request comes.
+    Hover(4);
+    ASSERT_TRUE(WaitFor([&] { return CaptionPixels(bar) > 20; }, 10000));
+    PostMessageW(bar, WM_CLOSE, 0, 0);
+    ExpectClosed({Hwm, Oc, Deck});
+}
+
+TEST_F(PanelE2E, Board4HidesComesBackAndClosesByExitMessageWhileHidden) {
+    StartAndCheck(kBoard4);
+    SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\panel_bar_board4.bmp");
+    // With the cursor away the bar slides off the edge.
+    MoveTo(screenW / 3, screenH / 2);
+    ASSERT_TRUE(WaitFor([&] { return Hidden(); }, 20000)) << "the bar did not hide";
+    // A copy-data block too short for a point is no cursor report.
+    POINT edge = {screenW - 1, screenH / 2};
+    COPYDATASTRUCT shortBlock = {0, 2, &edge};
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(bar, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&shortBlock), SMTO_NORMAL, 5000, &answer);
+    Sleep(300);
+    EXPECT_TRUE(Hidden());
+    COPYDATASTRUCT full = {0, sizeof(POINT), &edge};
+    SendMessageTimeoutW(bar, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&full), SMTO_NORMAL, 5000, &answer);
+    ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 10000)) << "a report did not bring it back";
+    MoveTo(screenW / 3, screenH / 2);
+    ASSERT_TRUE(WaitFor([&] { return Hidden(); }, 20000));
+    // The mouse hook reports the cursor at the edge: the bar comes back.
+    MoveTo(screenW - 1, screenH / 2);
+    POINT cursor = {};
+    GetCursorPos(&cursor);
+    ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 10000))
+        << "the bar did not come back; cursor at " << cursor.x << "," << cursor.y << ", bar left "
+        << WindowRect(bar).left;
+    MoveTo(screenW / 3, screenH / 2);
+    ASSERT_TRUE(WaitFor([&] { return Hidden(); }, 20000));
+    PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0);
+    ExpectClosed({Hwm, Deck});
+}
+
+// Without the mouse hook library the panel says so and ends cleanly.
+TEST_F(PanelE2E, MissingMouseHookEndsThePanel) {
+    Prepare(kBoard1);
+    ASSERT_TRUE(DeleteFileW((Folder() + L"KRMH.dll").c_str()));
+    panel = Start(Folder() + L"HaldenPanel2.exe");
+    ASSERT_NE(panel, nullptr);
+    pid = GetProcessId(panel);
+    std::wstring text;
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = FindMessageBox(pid, &text)) != nullptr; }, 60000));
+    EXPECT_EQ(text, L"The control panel cannot inject mouse \t\t\t\thook as condition 1. Please try again.");
+    wchar_t title[64] = {};
+    GetWindowTextW(box, title, 64);
+    EXPECT_STREQ(title, L"HaldenPanel2");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ExpectClosed({Hwm});
+}
+
+}  // namespace
