@@ -1,0 +1,272 @@
+// hwmtool_bench: what the hardware monitor tool costs while it polls.
+//   1. CPU time of one polling pass of the sensor store (GetHWMInfo through
+//      kchhmw, KvIoDll and the stand-in driver, publishing, repaint
+//      requests), measured on the polling thread itself, per board model.
+//   2. The real kchhwm.exe started with the launch token as the panel starts
+//      it: its CPU time per poll period and its working set after polling
+//      for a while (60 s unless a number of seconds is given).
+// The driver is installed through KvIoDll as the panel does; the board's
+// description is imported from its registration file, and the registry is
+// put back at the end.
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "board_control.h"
+#include "driver_names.h"
+#include "fx/fx.h"
+#include "hwm_records.h"
+#include "kvio_exports.h"
+#include "monitor_tool/hwm_exports.h"
+#include "monitor_tool/hwm_object.h"
+#include "monitor_tool/sensor_description.h"
+#include "monitor_tool/tool_state.h"
+#include "panel/reg_mgr.h"
+#include "panel_shared.h"
+#include "registry_backup.h"
+
+namespace {
+
+template <typename T>
+T Fn(HMODULE m, const char* name) {
+    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+}
+
+std::wstring OwnFolder() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring p = path;
+    return p.substr(0, p.find_last_of(L'\\') + 1);
+}
+
+double Seconds(const FILETIME& t) {
+    ULARGE_INTEGER v;
+    v.LowPart = t.dwLowDateTime;
+    v.HighPart = t.dwHighDateTime;
+    return static_cast<double>(v.QuadPart) / 1e7;
+}
+
+double ThreadCpu() {
+    FILETIME c, e, k, u;
+    GetThreadTimes(GetCurrentThread(), &c, &e, &k, &u);
+    return Seconds(k) + Seconds(u);
+}
+
+double ProcessCpu(HANDLE process) {
+    FILETIME c, e, k, u;
+    if (!GetProcessTimes(process, &c, &e, &k, &u)) return 0;
+    return Seconds(k) + Seconds(u);
+}
+
+bool Select(HANDLE device, uint32_t type) {
+    BoardControlRequest r = {BOARD_OP_SELECT, 0, 0, 0, type, 0};
+    DWORD got = 0;
+    return DeviceIoControl(device, IOCTL_BOARD_CONTROL, &r, sizeof r, nullptr, 0, &got, nullptr) != FALSE;
+}
+
+struct Model {
+    uint32_t type;
+    const wchar_t* name;
+};
+const Model kModels[] = {{1, L"KRV-X48T"}, {2, L"KRV-P45H"}, {4, L"KRV-X58E"}};
+
+bool Import(const Model& m) {
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Korvane\\HaldenPanel2\\kchhwm");
+    return CRegMgr().ImportRegFile(OwnFolder() + L"Reg\\" + m.name + L".reg");
+}
+
+// 1. One pass of the store on this thread, many times.
+void MeasurePasses(HANDLE device, CWnd& host, HwmShareBlock* block) {
+    HMODULE lib = LoadLibraryW((OwnFolder() + L"kchhmw.dll").c_str());
+    if (!lib) {
+        wprintf(L"  kchhmw.dll not loaded\n");
+        return;
+    }
+    hwmtool::Tool().library = lib;
+    hwmtool::CallInitialHWM(&host, device);
+    {
+        CHWMObject store;
+        store.SetShareBlock(block);
+        hwmtool::DescriptionResult r = hwmtool::ReadSensorDescription(
+            store, [](HwmInfo* info, int a, int b, int c) { return hwmtool::CallInitHWMModel(info, a, b, c) != 0; });
+        HwmInfo* info = store.GetHwmInfo();
+        if (r != hwmtool::DescriptionResult::Ok) {
+            wprintf(L"  the description did not load (%d)\n", static_cast<int>(r));
+        } else {
+            store.PollOnce();
+            const int kPasses = 200;
+            double cpu = ThreadCpu();
+            LARGE_INTEGER f, t0, t1;
+            QueryPerformanceFrequency(&f);
+            QueryPerformanceCounter(&t0);
+            int ok = 0;
+            for (int i = 0; i < kPasses; ++i) ok += store.PollOnce() ? 1 : 0;
+            QueryPerformanceCounter(&t1);
+            cpu = ThreadCpu() - cpu;
+            double wall = static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(f.QuadPart);
+            wprintf(L"  store pass (%d voltages, %d fans, %d temperatures): %.3f ms CPU, %.3f ms wall per pass "
+                    L"(%d passes, %d with new readings)\n",
+                    info->voltageCount, info->fanCount, info->tempCount, cpu * 1000.0 / kPasses,
+                    wall * 1000.0 / kPasses, kPasses, ok);
+        }
+        hwmtool::CallFreeHWMModel();
+        store.FreeSensors();
+    }
+    hwmtool::Tool().library = nullptr;
+    FreeLibrary(lib);
+}
+
+bool CopyInto(const std::wstring& file, const std::wstring& folder) {
+    return CopyFileW((OwnFolder() + file).c_str(), (folder + file).c_str(), FALSE) != FALSE;
+}
+
+// Presses OK on a message box of the process (the missing overclocking tool).
+void DismissBoxes(DWORD pid) {
+    struct Arg {
+        DWORD pid;
+    } arg = {pid};
+    EnumWindows(
+        [](HWND w, LPARAM l) -> BOOL {
+            DWORD p = 0;
+            GetWindowThreadProcessId(w, &p);
+            wchar_t cls[32] = {};
+            GetClassNameW(w, cls, 32);
+            if (p == reinterpret_cast<Arg*>(l)->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) &&
+                FindWindowExW(w, nullptr, L"Static", nullptr))
+                PostMessageW(w, WM_COMMAND, IDOK, 0);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&arg));
+}
+
+// 2. The real tool in a layout of its own, started with the driver handle.
+void MeasureTool(HANDLE device, int seconds) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring panel = std::wstring(temp) + L"hwmtool bench\\HaldenPanel2\\";
+    std::wstring tool = panel + L"KCHHWM\\";
+    CreateDirectoryW((std::wstring(temp) + L"hwmtool bench").c_str(), nullptr);
+    CreateDirectoryW(panel.c_str(), nullptr);
+    CreateDirectoryW(tool.c_str(), nullptr);
+    if (!CopyInto(L"KvIoDll.dll", panel) || !CopyInto(L"kchhwm.exe", tool) || !CopyInto(L"kchhmw.dll", tool)) {
+        wprintf(L"  the tool's files are missing beside the bench\n");
+        return;
+    }
+    std::wstring exe = tool + L"kchhwm.exe";
+    std::wstring cmd = L"\"" + exe + L"\" -" + HP_TOKEN_WORD + L"," + HP_TOKEN_NUMBER + L"," +
+                       std::to_wstring(reinterpret_cast<INT_PTR>(device)) + L",";
+    STARTUPINFOW si = {sizeof(si)};
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE, nullptr, tool.c_str(), &si,
+                        &pi)) {
+        wprintf(L"  kchhwm.exe did not start (%lu)\n", GetLastError());
+        return;
+    }
+    CloseHandle(pi.hThread);
+    HWND window = nullptr;
+    for (int i = 0; i < 600 && !window; ++i) {
+        DismissBoxes(pi.dwProcessId);
+        HWND w = FindWindowW(HP_DIALOG_CLASS, HP_TITLE_HWM);
+        DWORD owner = 0;
+        if (w) GetWindowThreadProcessId(w, &owner);
+        if (owner == pi.dwProcessId) window = w;
+        Sleep(50);
+    }
+    for (int i = 0; i < 40; ++i) {
+        DismissBoxes(pi.dwProcessId);
+        Sleep(50);
+    }
+    if (!window) {
+        wprintf(L"  no tool window\n");
+        TerminateProcess(pi.hProcess, 1);
+        CloseHandle(pi.hProcess);
+        return;
+    }
+    // From the first pass on.
+    Sleep(1000);
+    PROCESS_MEMORY_COUNTERS_EX start = {};
+    start.cb = sizeof start;
+    GetProcessMemoryInfo(pi.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&start), sizeof start);
+    double cpu0 = ProcessCpu(pi.hProcess);
+    DWORD t0 = GetTickCount();
+    Sleep(static_cast<DWORD>(seconds) * 1000);
+    double elapsed = (GetTickCount() - t0) / 1000.0;
+    double cpu = ProcessCpu(pi.hProcess) - cpu0;
+    PROCESS_MEMORY_COUNTERS_EX mem = {};
+    mem.cb = sizeof mem;
+    GetProcessMemoryInfo(pi.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&mem), sizeof mem);
+    double periods = elapsed / (CHWMObject::kPollPeriodMs / 1000.0);
+    if (cpu > 0.0)
+        wprintf(L"  kchhwm.exe over %.1f s (%.1f poll periods): %.1f ms CPU in all, %.2f ms CPU per poll period "
+                L"(every thread)\n",
+                elapsed, periods, cpu * 1000.0, cpu * 1000.0 / periods);
+    else
+        wprintf(L"  kchhwm.exe over %.1f s (%.1f poll periods): the system reports no CPU time for another process "
+                L"(Wine does not count it); the store pass figures above are the polling thread's own\n",
+                elapsed, periods);
+    wprintf(L"  working set %.0f KiB at the first pass, %.0f KiB after %.0f s (peak %.0f KiB)\n",
+            start.WorkingSetSize / 1024.0, mem.WorkingSetSize / 1024.0, elapsed, mem.PeakWorkingSetSize / 1024.0);
+    PostMessageW(window, RegisterWindowMessageW(HP_MSG_EXIT_HWM), 0, 0);
+    if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) {
+        wprintf(L"  the tool did not end on its exit message\n");
+        TerminateProcess(pi.hProcess, 1);
+    }
+    CloseHandle(pi.hProcess);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    int seconds = argc > 1 ? _wtoi(argv[1]) : 60;
+    if (seconds <= 0) seconds = 60;
+    RegistryBackup registry(HP_PANEL_KEY L"\\kchhwm");
+
+    HMODULE kvio = LoadLibraryW((OwnFolder() + KVIO_DLL_NAME).c_str());
+    if (!kvio) {
+        wprintf(L"hwmtool_bench: KvIoDll.dll not found\n");
+        return 1;
+    }
+    auto uninstall = Fn<PFN_UninstallDriver>(kvio, "UninstallDriver");
+    if (!Fn<PFN_InitialDriver>(kvio, "InitialDriver")(1)) {
+        wprintf(L"hwmtool_bench: driver not available\n");
+        uninstall();
+        return 1;
+    }
+    HANDLE device = Fn<PFN_GetDriverHandle>(kvio, "GetDriverHandle")();
+    HANDLE boardMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, HP_MAP_BOARD_TYPE);
+    auto* published = static_cast<volatile uint32_t*>(MapViewOfFile(boardMapping, FILE_MAP_WRITE, 0, 0, 4));
+    std::vector<HwmShareBlock> block(1);
+    CWnd host;
+    host.CreateEx(0, nullptr, L"hwmtool_bench host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+
+    for (const Model& m : kModels) {
+        Select(device, m.type);
+        if (published) *published = m.type;
+        wprintf(L"board type %u (%ls):\n", m.type, m.name);
+        if (!Import(m)) {
+            wprintf(L"  registration file not imported\n");
+            continue;
+        }
+        MeasurePasses(device, host, block.data());
+    }
+
+    // The tool itself on the default board.
+    const Model& m = kModels[1];
+    Select(device, m.type);
+    if (published) *published = m.type;
+    if (Import(m)) {
+        wprintf(L"board type %u (%ls), the tool polling for %d s:\n", m.type, m.name, seconds);
+        MeasureTool(device, seconds);
+    }
+
+    host.DestroyWindow();
+    if (published) UnmapViewOfFile(const_cast<uint32_t*>(published));
+    if (boardMapping) CloseHandle(boardMapping);
+    uninstall();
+    FreeLibrary(kvio);
+    return 0;
+}
