@@ -15,6 +15,9 @@
 
 #include <common_ui/helpers.h>
 #include <common_ui/png_image.h>
+#include <fx/gdi.h>
+#include <fx/string.h>
+#include <fx/thread.h>
 #include <krmh.h>
 #include <kvio_exports.h>
 #include <panel_shared.h>
@@ -47,7 +50,7 @@ struct PanelItem {
     HRGN idleRegion = nullptr;
     HRGN hoverRegion = nullptr;
     int slotIndex = 0;
-    std::wstring caption;
+    CString caption;
 };
 
 struct PanelState {
@@ -77,14 +80,14 @@ struct PanelState {
     bool closePressed = false;
     BarSkins skins;
     BarCanvas canvas;
-    HFONT captionFont = nullptr;
+    CFont captionFont;
     HCURSOR hand = nullptr;
     HCURSOR arrow = nullptr;
     HCURSOR wait = nullptr;
     HoverState hover;
     std::atomic<bool> stopAnimation{false};
     HANDLE animationEnd = nullptr;
-    HANDLE animationThread = nullptr;
+    CWinThread* animationThread = nullptr;
     bool closed = false;
     int barHeight = bar::BarHeight(0);
 };
@@ -244,7 +247,7 @@ void ShowOrStartWithMessages(int slot) {
     if (r == ShowOrStartResult::StartFailed) MessageNoCaption(Dialog(), tool->failedText);
 }
 
-DWORD WINAPI HoverAnimationThread(void*) {
+UINT __cdecl HoverAnimationThread(LPVOID) {
     PanelAnimationHost host;
     RunHoverAnimation(g.hover, host, g.stopAnimation);
     SetEvent(g.animationEnd);
@@ -319,10 +322,11 @@ void PaintRows(HDC dc) {
     bool visible[bar::kSlotCount];
     VisibleRows(visible);
     const wchar_t* captions[bar::kSlotCount];
-    for (int s = 0; s < bar::kSlotCount; ++s) captions[s] = g.items[s].caption.c_str();
+    for (int s = 0; s < bar::kSlotCount; ++s) captions[s] = g.items[s].caption;
     bar::HoverView view = g.hover.Snapshot();
     if (view.hoveredSlot >= 0) SetCursor(g.hand);
-    g.canvas.PaintBarRows(dc, g.barHeight, visible, view, g.skins, captions, g.captionFont);
+    g.canvas.PaintBarRows(dc, g.barHeight, visible, view, g.skins, captions,
+                          static_cast<HFONT>(g.captionFont.GetSafeHandle()));
 }
 
 void OnMouseMove(POINT pt) {
@@ -427,14 +431,20 @@ BOOL InitPanelGui() {
             OffsetRgn(it.hoverRegion, x, y);
     }
 
-    g.captionFont = CreateCaptionFont();
+    g.captionFont.Attach(CreateCaptionFont());
 
     g_edge.Start();
     g_resolution.Start(d, WM_PANEL_RESOLUTION);
 
     g.stopAnimation = false;
     g.animationEnd = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (g.animationEnd) g.animationThread = CreateThread(nullptr, 0, HoverAnimationThread, nullptr, 0, nullptr);
+    if (g.animationEnd) {
+        g.animationThread = AfxBeginThread(HoverAnimationThread, nullptr, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+        if (g.animationThread) {
+            g.animationThread->m_bAutoDelete = FALSE;  // ClosePanel waits for it, then deletes it
+            g.animationThread->ResumeThread();
+        }
+    }
 
     // The hardware monitor always runs; the fifth tool too on boards with a profile store.
     ShowOrStartWithMessages(0);
@@ -459,8 +469,7 @@ BOOL ClosePanel() {
         it.idleRegion = it.hoverRegion = nullptr;
     }
     g.skins.FreeBackground();
-    if (g.captionFont) DeleteObject(g.captionFont);
-    g.captionFont = nullptr;
+    g.captionFont.DeleteObject();
 
     if (g.hookLibrary) {
         if (auto removeHook =
@@ -471,13 +480,17 @@ BOOL ClosePanel() {
     }
 
     // Bounded: the thread looks at the stop flag in every loop.
+    bool ended = true;
     if (g.animationEnd) {
-        WaitPumpingSent(g.animationEnd, kThreadStopTimeoutMs);
-        CloseHandle(g.animationEnd);
-        g.animationEnd = nullptr;
+        ended = WaitPumpingSent(g.animationEnd, kThreadStopTimeoutMs);
+        if (ended) {
+            CloseHandle(g.animationEnd);
+            g.animationEnd = nullptr;
+        }
     }
-    if (g.animationThread) {
-        CloseHandle(g.animationThread);
+    if (g.animationThread && ended && WaitForSingleObject(g.animationThread->m_hThread, kThreadStopTimeoutMs) ==
+                                          WAIT_OBJECT_0) {
+        delete g.animationThread;
         g.animationThread = nullptr;
     }
 
@@ -700,7 +713,7 @@ int PanelMain(HINSTANCE instance) {
     JoinSplashThread();
     if (g.owner && IsWindow(g.owner)) DestroyWindow(g.owner);
     g.owner = nullptr;
-    for (PanelItem& it : g.items) it.caption.clear();
+    for (PanelItem& it : g.items) it.caption.Empty();
     CloseInstanceMutex();
     ReleaseMappings();
     UninstallDriver();
