@@ -124,24 +124,20 @@ bool CopyInto(const std::wstring& file, const std::wstring& folder) {
     return CopyFileW((OwnFolder() + file).c_str(), (folder + file).c_str(), FALSE) != FALSE;
 }
 
-// Presses OK on a message box of the process (the missing overclocking tool).
-void DismissBoxes(DWORD pid) {
-    struct Arg {
-        DWORD pid;
-    } arg = {pid};
-    EnumWindows(
-        [](HWND w, LPARAM l) -> BOOL {
-            DWORD p = 0;
-            GetWindowThreadProcessId(w, &p);
-            wchar_t cls[32] = {};
-            GetClassNameW(w, cls, 32);
-            if (p == reinterpret_cast<Arg*>(l)->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) &&
-                FindWindowExW(w, nullptr, L"Static", nullptr))
-                PostMessageW(w, WM_COMMAND, IDOK, 0);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&arg));
+// A visible message box of the process lParam gets OK.
+BOOL CALLBACK DismissBox(HWND w, LPARAM l) {
+    DWORD p = 0;
+    GetWindowThreadProcessId(w, &p);
+    wchar_t cls[32] = {};
+    GetClassNameW(w, cls, 32);
+    if (p == static_cast<DWORD>(l) && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) &&
+        FindWindowExW(w, nullptr, L"Static", nullptr))
+        PostMessageW(w, WM_COMMAND, IDOK, 0);
+    return TRUE;
 }
+
+// Presses OK on a message box of the process (the missing overclocking tool).
+void DismissBoxes(DWORD pid) { EnumWindows(DismissBox, static_cast<LPARAM>(pid)); }
 
 // 2. The real tool in a layout of its own, started with the driver handle.
 void MeasureTool(HANDLE device, int seconds) {

@@ -98,24 +98,24 @@ struct Found {
     HWND box;
 };
 
+BOOL CALLBACK MatchBox(HWND w, LPARAM l) {
+    auto* f = reinterpret_cast<Found*>(l);
+    DWORD p = 0;
+    GetWindowThreadProcessId(w, &p);
+    wchar_t cls[32] = {};
+    GetClassNameW(w, cls, 32);
+    if (p == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) &&
+        FindWindowExW(w, nullptr, L"Static", nullptr)) {
+        f->box = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The visible message box of the process and its text.
 HWND FindBox(DWORD pid, std::wstring* text) {
     Found f = {pid, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM l) -> BOOL {
-            auto* f = reinterpret_cast<Found*>(l);
-            DWORD p = 0;
-            GetWindowThreadProcessId(w, &p);
-            wchar_t cls[32] = {};
-            GetClassNameW(w, cls, 32);
-            if (p == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) &&
-                FindWindowExW(w, nullptr, L"Static", nullptr)) {
-                f->box = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&f));
+    EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&f));
     if (f.box && text) {
         text->clear();
         for (HWND s = FindWindowExW(f.box, nullptr, L"Static", nullptr); s;

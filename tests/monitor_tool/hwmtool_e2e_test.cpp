@@ -129,46 +129,46 @@ struct Find {
     HWND found;
 };
 
+BOOL CALLBACK MatchBar(HWND w, LPARAM l) {
+    auto* f = reinterpret_cast<Find*>(l);
+    DWORD p = 0;
+    GetWindowThreadProcessId(w, &p);
+    wchar_t cls[64] = {}, ownerCls[64] = {};
+    GetClassNameW(w, cls, 64);
+    HWND owner = GetWindow(w, GW_OWNER);
+    if (owner) GetClassNameW(owner, ownerCls, 64);
+    if (p == f->pid && wcscmp(cls, L"#32770") == 0 && wcscmp(ownerCls, L"HaldenPanel2Class") == 0) {
+        f->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The panel's bar: the dialog owned by its hidden "HaldenPanel2Class" window.
 HWND FindBar(DWORD pid) {
     Find f = {pid, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM l) -> BOOL {
-            auto* f = reinterpret_cast<Find*>(l);
-            DWORD p = 0;
-            GetWindowThreadProcessId(w, &p);
-            wchar_t cls[64] = {}, ownerCls[64] = {};
-            GetClassNameW(w, cls, 64);
-            HWND owner = GetWindow(w, GW_OWNER);
-            if (owner) GetClassNameW(owner, ownerCls, 64);
-            if (p == f->pid && wcscmp(cls, L"#32770") == 0 && wcscmp(ownerCls, L"HaldenPanel2Class") == 0) {
-                f->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&f));
+    EnumWindows(MatchBar, reinterpret_cast<LPARAM>(&f));
     return f.found;
+}
+
+BOOL CALLBACK MatchBox(HWND w, LPARAM l) {
+    auto* f = reinterpret_cast<Find*>(l);
+    DWORD p = 0;
+    GetWindowThreadProcessId(w, &p);
+    wchar_t cls[64] = {};
+    GetClassNameW(w, cls, 64);
+    if (p == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) &&
+        FindWindowExW(w, nullptr, L"Static", nullptr)) {
+        f->found = w;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 // A message box of the process: a visible "#32770" window with a Static text.
 HWND FindMessageBox(DWORD pid, std::wstring* text) {
     Find f = {pid, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM l) -> BOOL {
-            auto* f = reinterpret_cast<Find*>(l);
-            DWORD p = 0;
-            GetWindowThreadProcessId(w, &p);
-            wchar_t cls[64] = {};
-            GetClassNameW(w, cls, 64);
-            if (p == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) &&
-                FindWindowExW(w, nullptr, L"Static", nullptr)) {
-                f->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&f));
+    EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&f));
     if (f.found && text) {
         text->clear();
         for (HWND s = FindWindowExW(f.found, nullptr, L"Static", nullptr); s;
@@ -587,8 +587,10 @@ protected:
         Sleep(100);
         MoveTo(button.x, button.y);
         ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(PagePanel(page)) != FALSE; }, 10000)) << "page " << page;
-        for (int other = 0; other < 3; ++other)
-            if (other != page) EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(PagePanel(other)); }, 5000));
+        for (int other = 0; other < 3; ++other) {
+            if (other == page) continue;
+            EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(PagePanel(other)); }, 5000)) << "page " << other;
+        }
         Sleep(200);
         Click();
         // The detail view shows the limits in their blue.
