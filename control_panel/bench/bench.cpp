@@ -131,6 +131,31 @@ HWND FindBar(DWORD pid) {
     return s.bar;
 }
 
+// Text of a message box the process shows, if any.
+std::wstring MessageBoxText(DWORD pid) {
+    struct Search {
+        DWORD pid;
+        std::wstring text;
+    } s = {pid, L""};
+    EnumWindows(
+        [](HWND w, LPARAM l) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(l);
+            DWORD p = 0;
+            GetWindowThreadProcessId(w, &p);
+            wchar_t cls[32] = {};
+            GetClassNameW(w, cls, 32);
+            if (p != s->pid || wcscmp(cls, L"#32770") || !IsWindowVisible(w)) return TRUE;
+            for (HWND c = FindWindowExW(w, nullptr, L"Static", nullptr); c; c = FindWindowExW(w, c, L"Static", nullptr)) {
+                wchar_t t[512] = {};
+                GetWindowTextW(c, t, 512);
+                s->text += t;
+            }
+            return s->text.empty();
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s.text;
+}
+
 // Cold start in a copy of the installed layout whose tools are stubs, so the
 // figure is the panel's own (driver start, board check, bar, hook).
 void ColdStart() {
@@ -154,7 +179,6 @@ void ColdStart() {
     for (int run = 0; run < 3; ++run) {
         std::wstring exe = folder + L"HaldenPanel2.exe";
         std::wstring cmd = L"\"" + exe + L"\"";
-        const bool firstRun = Exists(folder + L"Reg\\filesname.txt");
         STARTUPINFOW si = {sizeof(si)};
         PROCESS_INFORMATION pi = {};
         double t0 = Now();
@@ -176,10 +200,11 @@ void ColdStart() {
             Sleep(5);
         }
         if (seen < 0)
-            std::printf("cold start run %d: the bar did not show (a message box of the panel may tell why)\n", run + 1);
+            std::printf("cold start run %d: the bar did not show; the panel says \"%ls\"\n", run + 1,
+                        MessageBoxText(pi.dwProcessId).c_str());
         else
-            std::printf("cold start run %d: bar visible at the right edge after %.0f ms%s\n", run + 1, seen * 1000,
-                        firstRun ? " (with the first-run registry import)" : "");
+            std::printf("cold start run %d: bar visible at the right edge after %.0f ms (the start-up's two 1000 ms "
+                        "pauses included)\n", run + 1, seen * 1000);
         if (found) PostMessageW(found, exitPanel, 0, 0);
         if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 9);
         CloseHandle(pi.hProcess);
