@@ -3,7 +3,7 @@
 // GetHWMInfo and counts the calls, so that the tool's side can be tested
 // without a driver. The Fake* exports steer and inspect it in-process; loaded
 // by kchhwm.exe it reads "fake.cfg" beside itself (lines "model_fail_call=N",
-// "info_delay_ms=N") and notes each call in "fake.log" there.
+// "info_delay_ms=N", "initial_result=N") and notes each call in "fake.log" there.
 #include <windows.h>
 
 #include <math.h>
@@ -37,6 +37,7 @@ int g_modeSets = 0;
 HwmInfo* g_lastInfo = nullptr;
 
 int g_modelFailCall = 0;  // InitHWMModel call number that fails (0: none)
+int g_initialResult = 1;
 char g_logPath[MAX_PATH] = {};
 
 bool In(int i) { return i >= 0 && i < kSlots; }
@@ -75,6 +76,7 @@ void Configure(HMODULE self) {
         int v = 0;
         if (sscanf(line, "model_fail_call=%d", &v) == 1) g_modelFailCall = v;
         if (sscanf(line, "info_delay_ms=%d", &v) == 1) g_infoDelayMs = static_cast<DWORD>(v);
+        if (sscanf(line, "initial_result=%d", &v) == 1) g_initialResult = v;
     }
     fclose(f);
 }
@@ -134,7 +136,7 @@ __declspec(dllexport) int __cdecl FakeModeSets() { return g_modeSets; }
 
 __declspec(dllexport) int __cdecl InitialHWM(void* host, HANDLE driver) {
     Note("InitialHWM driver=%lld", static_cast<long long>(reinterpret_cast<INT_PTR>(driver)));
-    return host && driver ? 1 : 0;
+    return host && driver ? g_initialResult : 0;
 }
 
 __declspec(dllexport) int __cdecl InitHWMModel(HwmInfo* info, int configIndexAddr, int vidOffset, int didOffset) {

@@ -270,6 +270,30 @@ TEST_F(Startup, MissingLibraryIsReported) {
     EXPECT_TRUE(Ended());
 }
 
+TEST_F(Startup, LibraryThatRefusesTheDriverIsReported) {
+    Describe(1);
+    struct Case {
+        const wchar_t* library;
+        const char* cfg;
+        const wchar_t* text;
+        bool prefixOnly;
+    } cases[] = {
+        {L"fake_partial.dll", "", L"Cannot initial driver!", false},  // no InitialHWM export
+        {L"fake_kchhmw.dll", "initial_result=0\n", L"Cannot initial driver! (Address: 0x", true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(CopyFileW(BuildFile((std::wstring(L"monitor_tool\\tests\\") + c.library).c_str()).c_str(),
+                              (ToolFolder() + L"kchhmw.dll").c_str(), FALSE));
+        Config(c.cfg);
+        StartWithToken();
+        ExpectBox(c.text, c.prefixOnly);
+        EXPECT_TRUE(Ended());
+        EXPECT_EQ(-1, Find(LogLines(), "InitHWMModel"));
+        CloseHandle(process);
+        process = nullptr;
+    }
+}
+
 TEST_F(Startup, MissingDescriptionIsReportedAndTheModelReleased) {
     StartWithToken();
     ExpectBox(L"Cannot initial hardware monitor, please try again!");
