@@ -55,10 +55,10 @@ DWORD WINAPI SplashThreadProc(void* param) {
         splash.SetText(L"");
         if (!start->text.empty()) splash.SetText(start->text.c_str());
         g_window = splash.Window();
+        splash.Show();
     }
     SetEvent(start->ready);  // start is gone after this
     if (!created) return 0;
-    splash.Show();
     splash.RunMessageLoop();
     g_window = nullptr;
     return 0;
@@ -169,7 +169,8 @@ void CSplashScreenEx::Redraw() {
 }
 
 void CSplashScreenEx::Show() {
-    if (!window_) return;
+    // Without a picture there is nothing to see.
+    if (!window_ || !bitmap_) return;
     SetWindowPos(window_, nullptr, x_, y_, width_, height_, SWP_NOACTIVATE | SWP_NOZORDER);
     if ((flags_ & FadeIn) && animate_) {
         animate_(window_, 500, AW_BLEND);
