@@ -108,14 +108,14 @@ bool LogHas(int stub, const std::string& prefix) {
 
 // Polls pred (pumping this thread's messages) until it holds or the bound passes.
 template <class Pred>
-bool WaitFor(Pred pred, DWORD boundMs = 30000) {
+bool WaitFor(Pred pred, DWORD boundMs = 30000, DWORD pollMs = 20) {
     DWORD start = GetTickCount();
     for (;;) {
         if (pred()) return true;
         if (GetTickCount() - start > boundMs) return false;
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        Sleep(20);
+        Sleep(pollMs);
     }
 }
 
@@ -312,15 +312,28 @@ struct Board {
 
 const Board kBoard1 = {1, 1, "KRV-X48T-HALDEN V1.02", false};
 const Board kBoard2 = {2, 2, "KRV-P45H-HALDEN V2.10", true};
+const Board kBoard3 = {3, 2, "KRV-P43L-HALDEN V2.01", true};
 const Board kBoard4 = {4, 4, "KRV-X58E-HALDEN V3.05", true};
 
 enum Stub { Hwm = 0, Oc, Light, CxOc, Vestrel, Deck, Config };
+
+// The board start picture's window of the process, if one is up.
+HWND FindSplash(DWORD pid) {
+    HWND w = nullptr;
+    while ((w = FindWindowExW(nullptr, w, L"SplashScreenExClass", nullptr))) {
+        DWORD p = 0;
+        GetWindowThreadProcessId(w, &p);
+        if (p == pid && IsWindowVisible(w)) return w;
+    }
+    return nullptr;
+}
 
 class PanelE2E : public testing::Test {
 protected:
     HANDLE panel = nullptr;
     DWORD pid = 0;
     HWND bar = nullptr;
+    bool splashSeen = false;
     int screenW = 0, screenH = 0;
 
     void SetUp() override {
@@ -382,13 +395,15 @@ protected:
         panel = Start(Folder() + L"HaldenPanel2.exe");
         ASSERT_NE(panel, nullptr);
         pid = GetProcessId(panel);
+        splashSeen = false;
         ASSERT_TRUE(WaitFor([&] {
             if (Ended(panel)) return true;
+            if (FindSplash(pid)) splashSeen = true;
             bar = FindBar(pid);
             // Placed by the first screen-size report: the bar is shown.
             return bar && IsWindowVisible(bar) && WindowRect(bar).right == screenW &&
                    WindowRect(bar).top == (screenH - 631) * 4 / 5;
-        }, 90000)) << "no bar at the right edge";
+        }, 90000, 5)) << "no bar at the right edge";
         std::wstring box;
         ASSERT_FALSE(Ended(panel)) << "the panel ended at start";
         ASSERT_EQ(FindMessageBox(pid, &box), nullptr) << Narrow(box);
@@ -481,6 +496,31 @@ protected:
             ExpectStartedWithToken(Deck, b);
         }
         EXPECT_FALSE(Exists(StubLog(Vestrel)));
+        // Board type 1 has no start picture; the others show theirs.
+        EXPECT_EQ(splashSeen, b.type != 1);
+    }
+
+    // Hovers row k until its caption shows, then clicks it.
+    void ClickRow(int k) {
+        Hover(k);
+        ASSERT_TRUE(WaitFor([&] { return CaptionPixels(bar) > 20; }, 10000)) << "row " << k << " not hovered";
+        Click();
+    }
+
+    // A start-up failure: the panel's message box, then the end without a service left.
+    void ExpectFailsWith(const wchar_t* text, const wchar_t* caption) {
+        panel = Start(Folder() + L"HaldenPanel2.exe");
+        ASSERT_NE(panel, nullptr);
+        pid = GetProcessId(panel);
+        std::wstring shown;
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = FindMessageBox(pid, &shown)) != nullptr; }, 60000));
+        EXPECT_EQ(shown, text);
+        wchar_t title[64] = {};
+        GetWindowTextW(box, title, 64);
+        EXPECT_STREQ(title, caption);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        ExpectClosed({});
     }
 
     // Hovering the overclocking row animates it; a click starts the tool, a
@@ -529,6 +569,13 @@ TEST_F(PanelE2E, Board1SingleInstanceClickAndCloseButton) {
 
     HoverAndClickOverclocking(kBoard1);
     SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\panel_bar_board1_hover.bmp");
+    // The light editor's row, and the fifth row: the calibration tool on this board.
+    ClickRow(2);
+    ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32770", HP_TITLE_LIGHT) != nullptr; }));
+    ExpectStartedWithToken(Light, kBoard1);
+    ClickRow(4);
+    ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32770", HP_TITLE_VESTREL) != nullptr; }));
+    ExpectStartedWithToken(Vestrel, kBoard1);
 
     // Pressing the close button and releasing it elsewhere does not close.
     RECT r = WindowRect(bar);
@@ -549,7 +596,7 @@ TEST_F(PanelE2E, Board1SingleInstanceClickAndCloseButton) {
 
     MoveTo(close.x, close.y);
     Click();
-    ExpectClosed({Hwm, Oc});
+    ExpectClosed({Hwm, Oc, Light, Vestrel});
 }
 
 TEST_F(PanelE2E, Board2CloseByWindowCloseWhileHovered) {
@@ -592,6 +639,38 @@ TEST_F(PanelE2E, Board4HidesComesBackAndClosesByExitMessageWhileHidden) {
     ASSERT_TRUE(WaitFor([&] { return Hidden(); }, 20000));
     PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0);
     ExpectClosed({Hwm, Deck});
+}
+
+// Board type 3 is the type 2 board's variant: published as 2, with its own picture.
+TEST_F(PanelE2E, Board3PublishedAsTwo) {
+    StartAndCheck(kBoard3);
+    PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0);
+    ExpectClosed({Hwm, Deck});
+}
+
+TEST_F(PanelE2E, MissingIoLibraryEndsThePanel) {
+    Prepare(kBoard2);
+    ASSERT_TRUE(DeleteFileW((Folder() + L"KvIoDll.dll").c_str()));
+    ExpectFailsWith(L"Create Mainboard Information Mapping File Fail!", L"Error");
+}
+
+// The description in the registry names another model than the BIOS.
+TEST_F(PanelE2E, UnknownBoardEndsThePanelAndRemovesTheService) {
+    Prepare(kBoard1);
+    HKEY k;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kPanelKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(k, L"MAP_KEY", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"KRV-X58E"), 18);
+    RegSetValueExW(k, L"TYPE", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"4"), 4);
+    RegCloseKey(k);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kPanelKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    DWORD one = 1;
+    RegSetValueExW(k, L"NotFirstRun", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one));
+    RegCloseKey(k);
+    ExpectFailsWith(L"Unknown Mainboard Type!", L"HaldenPanel2");
+    // No import happened: the Reg files stay for a later first run.
+    EXPECT_TRUE(Exists(Folder() + L"Reg\\filesname.txt"));
 }
 
 // Without the mouse hook library the panel says so and ends cleanly.
