@@ -110,49 +110,51 @@ struct BarSearch {
     HWND bar;
 };
 
+BOOL CALLBACK FindBarProc(HWND w, LPARAM l) {
+    auto* s = reinterpret_cast<BarSearch*>(l);
+    DWORD p = 0;
+    GetWindowThreadProcessId(w, &p);
+    HWND owner = GetWindow(w, GW_OWNER);
+    wchar_t cls[32] = {}, ownerCls[32] = {};
+    GetClassNameW(w, cls, 32);
+    if (owner) GetClassNameW(owner, ownerCls, 32);
+    if (p == s->pid && !wcscmp(cls, L"#32770") && !wcscmp(ownerCls, L"HaldenPanel2Class")) {
+        s->bar = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND FindBar(DWORD pid) {
     BarSearch s = {pid, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM l) -> BOOL {
-            auto* s = reinterpret_cast<BarSearch*>(l);
-            DWORD p = 0;
-            GetWindowThreadProcessId(w, &p);
-            HWND owner = GetWindow(w, GW_OWNER);
-            wchar_t cls[32] = {}, ownerCls[32] = {};
-            GetClassNameW(w, cls, 32);
-            if (owner) GetClassNameW(owner, ownerCls, 32);
-            if (p == s->pid && !wcscmp(cls, L"#32770") && !wcscmp(ownerCls, L"HaldenPanel2Class")) {
-                s->bar = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
+    EnumWindows(FindBarProc, reinterpret_cast<LPARAM>(&s));
     return s.bar;
+}
+
+struct BoxSearch {
+    DWORD pid;
+    std::wstring text;
+};
+
+BOOL CALLBACK FindBoxProc(HWND w, LPARAM l) {
+    auto* s = reinterpret_cast<BoxSearch*>(l);
+    DWORD p = 0;
+    GetWindowThreadProcessId(w, &p);
+    wchar_t cls[32] = {};
+    GetClassNameW(w, cls, 32);
+    if (p != s->pid || wcscmp(cls, L"#32770") || !IsWindowVisible(w)) return TRUE;
+    for (HWND c = FindWindowExW(w, nullptr, L"Static", nullptr); c; c = FindWindowExW(w, c, L"Static", nullptr)) {
+        wchar_t t[512] = {};
+        GetWindowTextW(c, t, 512);
+        s->text += t;
+    }
+    return s->text.empty();
 }
 
 // Text of a message box the process shows, if any.
 std::wstring MessageBoxText(DWORD pid) {
-    struct Search {
-        DWORD pid;
-        std::wstring text;
-    } s = {pid, L""};
-    EnumWindows(
-        [](HWND w, LPARAM l) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(l);
-            DWORD p = 0;
-            GetWindowThreadProcessId(w, &p);
-            wchar_t cls[32] = {};
-            GetClassNameW(w, cls, 32);
-            if (p != s->pid || wcscmp(cls, L"#32770") || !IsWindowVisible(w)) return TRUE;
-            for (HWND c = FindWindowExW(w, nullptr, L"Static", nullptr); c; c = FindWindowExW(w, c, L"Static", nullptr)) {
-                wchar_t t[512] = {};
-                GetWindowTextW(c, t, 512);
-                s->text += t;
-            }
-            return s->text.empty();
-        },
-        reinterpret_cast<LPARAM>(&s));
+    BoxSearch s = {pid, L""};
+    EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&s));
     return s.text;
 }
 

@@ -148,46 +148,46 @@ struct Find {
     HWND found;
 };
 
+BOOL CALLBACK FindBarProc(HWND w, LPARAM l) {
+    auto* f = reinterpret_cast<Find*>(l);
+    DWORD p = 0;
+    GetWindowThreadProcessId(w, &p);
+    wchar_t cls[64] = {}, ownerCls[64] = {};
+    GetClassNameW(w, cls, 64);
+    HWND owner = GetWindow(w, GW_OWNER);
+    if (owner) GetClassNameW(owner, ownerCls, 64);
+    if (p == f->pid && wcscmp(cls, L"#32770") == 0 && wcscmp(ownerCls, L"HaldenPanel2Class") == 0) {
+        f->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The bar: the dialog owned by the panel's hidden "HaldenPanel2Class" window.
 HWND FindBar(DWORD pid) {
     Find f = {pid, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM l) -> BOOL {
-            auto* f = reinterpret_cast<Find*>(l);
-            DWORD p = 0;
-            GetWindowThreadProcessId(w, &p);
-            wchar_t cls[64] = {}, ownerCls[64] = {};
-            GetClassNameW(w, cls, 64);
-            HWND owner = GetWindow(w, GW_OWNER);
-            if (owner) GetClassNameW(owner, ownerCls, 64);
-            if (p == f->pid && wcscmp(cls, L"#32770") == 0 && wcscmp(ownerCls, L"HaldenPanel2Class") == 0) {
-                f->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&f));
+    EnumWindows(FindBarProc, reinterpret_cast<LPARAM>(&f));
     return f.found;
+}
+
+BOOL CALLBACK FindMessageBoxProc(HWND w, LPARAM l) {
+    auto* f = reinterpret_cast<Find*>(l);
+    DWORD p = 0;
+    GetWindowThreadProcessId(w, &p);
+    wchar_t cls[64] = {};
+    GetClassNameW(w, cls, 64);
+    if (p == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) &&
+        FindWindowExW(w, nullptr, L"Static", nullptr)) {
+        f->found = w;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 // A message box of the process: a "#32770" window with a Static text.
 HWND FindMessageBox(DWORD pid, std::wstring* text) {
     Find f = {pid, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM l) -> BOOL {
-            auto* f = reinterpret_cast<Find*>(l);
-            DWORD p = 0;
-            GetWindowThreadProcessId(w, &p);
-            wchar_t cls[64] = {};
-            GetClassNameW(w, cls, 64);
-            if (p == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) &&
-                FindWindowExW(w, nullptr, L"Static", nullptr)) {
-                f->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&f));
+    EnumWindows(FindMessageBoxProc, reinterpret_cast<LPARAM>(&f));
     if (f.found && text) {
         text->clear();
         for (HWND s = FindWindowExW(f.found, nullptr, L"Static", nullptr); s;
