@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,104 @@ TEST_F(FirstRunTest, ListWithoutByteOrderMark) {
     WriteUtf16(dir + L"Reg\\filesname.txt", L"KRV-X48T\r\n", false);
     WriteModel(L"KRV-X48T", L"1");
     EXPECT_EQ(RunFirstRunImport(dir, biosId).result, FirstRunResult::Imported);
+}
+
+}  // namespace
+
+namespace {
+
+// The boards' registration files as the product ships them.
+struct ModelCase {
+    const wchar_t* name;
+    const wchar_t* type;
+    const wchar_t* fifthRow;
+    int voltages, fans, temps;
+    int cpuRails, chipsetRails, memoryRails;
+};
+
+const ModelCase kModels[] = {
+    {L"KRV-X48T", L"1", L"Voltage Calibration", 9, 5, 3, 4, 2, 1},
+    {L"KRV-P45H", L"2", L"OC Deck Utility", 9, 5, 3, 3, 4, 1},
+    {L"KRV-P43L", L"3", L"OC Deck Utility", 9, 5, 3, 3, 4, 1},
+    {L"KRV-X58E", L"4", L"OC Deck Utility", 7, 4, 3, 2, 2, 3},
+};
+
+int CountNames(const std::wstring& list) {
+    int n = 0;
+    for (wchar_t c : list) n += c == L';';
+    return n;
+}
+
+TEST_F(RegistryTest, ShippedModelFilesImportCompletely) {
+    const std::wstring reg = std::wstring(HP_BUILD_DIR) + L"\\assets\\panel\\Reg\\";
+    std::vector<BYTE> list;
+    {
+        HANDLE f = CreateFileW((reg + L"filesname.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        BYTE buf[4096];
+        DWORD n = 0;
+        ReadFile(f, buf, sizeof(buf), &n, nullptr);
+        CloseHandle(f);
+        list.assign(buf, buf + n);
+    }
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list[0], 0xFF);  // UTF-16LE with a byte-order mark
+    EXPECT_EQ(list[1], 0xFE);
+    std::vector<std::wstring> names = ParseModelList(list.data(), list.size());
+    ASSERT_EQ(names.size(), 4u);
+
+    for (const ModelCase& m : kModels) {
+        SCOPED_TRACE(testing::Message() << "model " << std::string(m.name, m.name + wcslen(m.name)));
+        EXPECT_NE(std::find(names.begin(), names.end(), m.name), names.end());
+        Clean();
+        CRegMgr mgr;
+        ASSERT_TRUE(mgr.ImportRegFile(reg + m.name + L".reg"));
+        auto text = [](const wchar_t* sub, const wchar_t* name) { return Read(HKEY_LOCAL_MACHINE, P(sub), name).text; };
+        EXPECT_EQ(text(L"", L"MAP_KEY"), m.name);
+        EXPECT_EQ(text(L"", L"TYPE"), m.type);
+        EXPECT_EQ(text(L"", L"ITEM"), L"6");
+        EXPECT_FALSE(text(L"", L"Version").empty());
+        for (int n = 1; n <= 6; ++n) {
+            std::wstring item = L"ITEM_" + std::to_wstring(n);
+            EXPECT_EQ(ParseDecimal(text(item.c_str(), L"ID")), n);
+            EXPECT_EQ(text(item.c_str(), L"DISPEAR"), L"0");
+            EXPECT_FALSE(text(item.c_str(), L"NAME").empty());
+        }
+        EXPECT_EQ(text(L"ITEM_5", L"NAME"), m.fifthRow);
+
+        // The sensor description: totals agree with the chip's counts, the
+        // names the other tools look up are there, every sensor has its values.
+        EXPECT_EQ(text(L"kchhwm", L"HWM_COUNT"), L"1");
+        EXPECT_EQ(ParseDecimal(text(L"kchhwm", L"VIN_COUNT")), m.voltages);
+        EXPECT_EQ(ParseDecimal(text(L"kchhwm", L"FAN_COUNT")), m.fans);
+        EXPECT_EQ(ParseDecimal(text(L"kchhwm", L"TEMP_COUNT")), m.temps);
+        EXPECT_EQ(ParseDecimal(text(L"kchhwm\\HWM_0\\Voltage", L"COUNT")), m.voltages);
+        EXPECT_EQ(ParseDecimal(text(L"kchhwm\\HWM_0\\Fan", L"COUNT")), m.fans);
+        EXPECT_EQ(ParseDecimal(text(L"kchhwm\\HWM_0\\Temperature", L"COUNT")), m.temps);
+        for (const wchar_t* key : {L"ModelID", L"VID", L"DID", L"IndexPort", L"DataPort", L"ConfigIndexAddr",
+                                   L"VIDOffset", L"DIDOffset"})
+            EXPECT_GT(ParseDecimal(text(L"kchhwm\\HWM_0", key)), 0) << key;
+        for (int n = 0; n < m.voltages; ++n) {
+            std::wstring v = L"VIN_" + std::to_wstring(n);
+            EXPECT_FALSE(text(L"kchhwm\\HWM_0\\Voltage\\Name", v.c_str()).empty());
+            EXPECT_FALSE(text(L"kchhwm\\HWM_0\\Voltage\\LowLimit", v.c_str()).empty());
+            EXPECT_FALSE(text(L"kchhwm\\HWM_0\\Voltage\\HighLimit", v.c_str()).empty());
+            EXPECT_FALSE(text(L"kchhwm\\HWM_0\\Voltage\\Resister_ratio", (v + L"_R1").c_str()).empty());
+            EXPECT_FALSE(text(L"kchhwm\\HWM_0\\Voltage\\Resister_ratio", (v + L"_R2").c_str()).empty());
+            EXPECT_EQ(text(L"kchhwm\\HWM_0\\Voltage\\Alarm", v.c_str()), L"0");
+        }
+        EXPECT_EQ(text(L"kchhwm\\HWM_0\\Voltage\\Name", L"VIN_0"), L"VCORE");
+        EXPECT_EQ(text(L"kchhwm\\HWM_0\\Fan\\Name", L"FAN_0"), L"CPU");
+        EXPECT_EQ(text(L"kchhwm\\HWM_0\\Temperature\\Name", L"TEMP_0"), L"CPU");
+        EXPECT_EQ(text(L"kchhwm\\HWM_0\\Temperature\\Name", L"TEMP_1"), L"SYSTEM");
+        EXPECT_EQ(text(L"kchhwm\\HWM_0\\Temperature\\Name", L"TEMP_2"), L"MEM");
+
+        // The rail lists name as many rails as the board's model has per group.
+        EXPECT_EQ(CountNames(text(L"overclocking", L"CPU")), m.cpuRails);
+        EXPECT_EQ(CountNames(text(L"overclocking", L"CHIPSET")), m.chipsetRails);
+        EXPECT_EQ(CountNames(text(L"overclocking", L"MEMORY")), m.memoryRails);
+    }
 }
 
 }  // namespace
