@@ -1,0 +1,20 @@
+// Files and strings for test programs.
+#pragma once
+
+#include <string>
+
+namespace test_support {
+
+// Removes a folder and everything below it; missing folders are fine.
+void RemoveTree(const std::wstring& dir);
+// Copies a folder tree; false when a file or the source could not be read.
+bool CopyTree(const std::wstring& from, const std::wstring& to);
+bool Exists(const std::wstring& path);
+// The whole file; empty when it cannot be opened (shared with a writer).
+std::string ReadText(const std::wstring& path);
+// Replaces the file with text.
+void WriteText(const std::wstring& path, const std::string& text);
+// Narrow copy for messages; with `unknown` set, non-ASCII becomes that char.
+std::string Narrow(const std::wstring& w, char unknown = 0);
+
+}  // namespace test_support

@@ -1,0 +1,15 @@
+// Message boxes ("#32770" dialogs with a Static text) of another process.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace test_support {
+
+// The visible message box of the process, its Static texts joined in text.
+HWND FindMessageBox(DWORD pid, std::wstring* text);
+// Presses the box's first button as a user would (IDOK when it has none).
+void PressButton(HWND box);
+
+}  // namespace test_support

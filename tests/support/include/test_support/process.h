@@ -1,0 +1,40 @@
+// Starting programs and waiting for things from test programs.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace test_support {
+
+// Polls pred every 20 ms until it holds or boundMs passes; pumpMessages lets
+// windows of the calling thread answer while it waits.
+template <class Pred>
+bool WaitFor(Pred pred, DWORD boundMs, bool pumpMessages) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (pred()) return true;
+        if (GetTickCount() - start > boundMs) return false;
+        if (pumpMessages) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        }
+        Sleep(20);
+    }
+}
+
+// Starts exe in its own folder; the process handle, or null.
+HANDLE Start(const std::wstring& exe);
+bool Ended(HANDLE process);
+
+struct Captured {
+    DWORD exitCode = 0xFFFFFFFF;
+    std::string output;  // standard output and error, as written
+};
+
+// Runs "exe" args (in cwd when given) with its output on a pipe, waiting up
+// to timeoutMs for its end after the pipe closes.
+Captured RunCaptured(const std::wstring& exe, const std::wstring& args, const std::wstring& cwd = L"",
+                     DWORD timeoutMs = 60000);
+
+}  // namespace test_support

@@ -1,0 +1,49 @@
+#include "test_support/msgbox.h"
+
+namespace test_support {
+
+namespace {
+
+struct Search {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK MatchBox(HWND w, LPARAM l) {
+    auto* f = reinterpret_cast<Search*>(l);
+    DWORD p = 0;
+    GetWindowThreadProcessId(w, &p);
+    wchar_t cls[64] = {};
+    GetClassNameW(w, cls, 64);
+    if (p == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) &&
+        FindWindowExW(w, nullptr, L"Static", nullptr)) {
+        f->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+HWND FindMessageBox(DWORD pid, std::wstring* text) {
+    Search f = {pid, nullptr};
+    EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&f));
+    if (f.found && text) {
+        text->clear();
+        for (HWND s = FindWindowExW(f.found, nullptr, L"Static", nullptr); s;
+             s = FindWindowExW(f.found, s, L"Static", nullptr)) {
+            wchar_t buf[1024] = {};
+            GetWindowTextW(s, buf, 1024);
+            *text += buf;
+        }
+    }
+    return f.found;
+}
+
+void PressButton(HWND box) {
+    HWND button = FindWindowExW(box, nullptr, L"Button", nullptr);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button ? GetDlgCtrlID(button) : IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
+}  // namespace test_support
