@@ -13,6 +13,9 @@
 #include "hwm_records.h"
 #include "panel_shared.h"
 #include "registry_backup.h"
+#include "test_support/files.h"
+#include "test_support/msgbox.h"
+#include "test_support/process.h"
 
 namespace {
 
@@ -22,43 +25,9 @@ const wchar_t kRoot[] = L"C:\\hwmtool startup";
 std::wstring ToolFolder() { return std::wstring(kRoot) + L"\\KCHHWM\\"; }
 std::wstring BuildFile(const wchar_t* rel) { return std::wstring(HP_BUILD_DIR) + L"\\" + rel; }
 
-void RemoveTree(const std::wstring& dir) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring path = dir + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileW(path.c_str());
-        } while (FindNextFileW(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryW(dir.c_str());
-}
-
-std::string ReadFileText(const std::wstring& path) {
-    std::string data;
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (f == INVALID_HANDLE_VALUE) return data;
-    char buf[4096];
-    DWORD n;
-    while (ReadFile(f, buf, sizeof(buf), &n, nullptr) && n) data.append(buf, n);
-    CloseHandle(f);
-    return data;
-}
-
-void WriteFileText(const std::wstring& path, const std::string& text) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return;
-    DWORD n;
-    WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
-    CloseHandle(f);
-}
+using test_support::RemoveTree;
+std::string ReadFileText(const std::wstring& path) { return test_support::ReadText(path); }
+void WriteFileText(const std::wstring& path, const std::string& text) { test_support::WriteText(path, text); }
 
 std::vector<std::string> LogLines() {
     std::vector<std::string> lines;
@@ -85,55 +54,11 @@ int FindLast(const std::vector<std::string>& lines, const std::string& prefix) {
 
 template <class Pred>
 bool WaitFor(Pred pred, DWORD boundMs = 20000) {
-    DWORD start = GetTickCount();
-    while (!pred()) {
-        if (GetTickCount() - start > boundMs) return false;
-        Sleep(20);
-    }
-    return true;
+    return test_support::WaitFor(pred, boundMs, false);
 }
 
-struct Found {
-    DWORD pid;
-    HWND box;
-};
-
-BOOL CALLBACK MatchBox(HWND w, LPARAM l) {
-    auto* f = reinterpret_cast<Found*>(l);
-    DWORD p = 0;
-    GetWindowThreadProcessId(w, &p);
-    wchar_t cls[32] = {};
-    GetClassNameW(w, cls, 32);
-    if (p == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) &&
-        FindWindowExW(w, nullptr, L"Static", nullptr)) {
-        f->box = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The visible message box of the process and its text.
-HWND FindBox(DWORD pid, std::wstring* text) {
-    Found f = {pid, nullptr};
-    EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&f));
-    if (f.box && text) {
-        text->clear();
-        for (HWND s = FindWindowExW(f.box, nullptr, L"Static", nullptr); s;
-             s = FindWindowExW(f.box, s, L"Static", nullptr)) {
-            wchar_t buf[512] = {};
-            GetWindowTextW(s, buf, 512);
-            *text += buf;
-        }
-    }
-    return f.box;
-}
-
-// Presses the box's button as a user would.
-void Dismiss(HWND box) {
-    HWND button = FindWindowExW(box, nullptr, L"Button", nullptr);
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button ? GetDlgCtrlID(button) : IDOK, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(button));
-}
+HWND FindBox(DWORD pid, std::wstring* text) { return test_support::FindMessageBox(pid, text); }
+void Dismiss(HWND box) { test_support::PressButton(box); }
 
 class Startup : public ::testing::Test {
 protected:
