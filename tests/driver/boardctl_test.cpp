@@ -9,6 +9,7 @@
 #include "driver_service.h"
 #include "io_request.h"
 #include "smbus_types.h"
+#include "test_support/process.h"
 
 using namespace drvtest;
 
@@ -23,32 +24,9 @@ struct ToolRun {
 ToolRun Board(const std::wstring& args) {
     ToolRun result;
     std::wstring exe = std::wstring(HP_BUILD_DIR) + L"\\tools\\boardctl\\board.exe";
-    std::wstring line = L"\"" + exe + L"\" " + args;
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE readEnd, writeEnd;
-    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return result;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writeEnd;
-    si.hStdError = writeEnd;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi = {};
-    std::vector<wchar_t> cmd(line.begin(), line.end());
-    cmd.push_back(0);
-    BOOL started = CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    CloseHandle(writeEnd);
-    if (started) {
-        char buf[4096];
-        DWORD got;
-        while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got) result.out.append(buf, got);
-        WaitForSingleObject(pi.hProcess, 60000);
-        GetExitCodeProcess(pi.hProcess, &result.exitCode);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-    CloseHandle(readEnd);
+    test_support::Captured got = test_support::RunCaptured(exe, args);
+    result.exitCode = got.exitCode;
+    result.out = got.output;
     return result;
 }
 
