@@ -12,6 +12,7 @@
 #include "kchhmw_exports.h"
 #include "kvio_exports.h"
 #include "panel_shared.h"
+#include "test_support/bench.h"
 
 namespace {
 
@@ -20,16 +21,7 @@ T Fn(HMODULE m, const char* name) {
     return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(m, name)));
 }
 
-double Now() {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
-}
+using test_support::Now;
 
 bool BoardOp(HANDLE device, uint32_t op, uint32_t value, void* out = nullptr, DWORD outSize = 0) {
     BoardControlRequest r = {op, 0, 0, 0, value, 0};

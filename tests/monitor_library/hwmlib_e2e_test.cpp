@@ -20,6 +20,8 @@
 #include "kvio_exports.h"
 #include "panel_shared.h"
 #include "registry_fixture.h"
+#include "test_support/files.h"
+#include "test_support/process.h"
 #include "trace_lines.h"
 
 using namespace hwmtest;
@@ -609,44 +611,14 @@ struct ProbeRun {
 
 ProbeRun RunProbe(const std::wstring& exe, const std::wstring& args, const std::wstring& cwd) {
     ProbeRun run;
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return run;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    std::wstring cmd = L"\"" + exe + L"\" " + args;
-    std::vector<wchar_t> line(cmd.begin(), cmd.end());
-    line.push_back(0);
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writeEnd;
-    si.hStdError = writeEnd;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi = {};
-    BOOL started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd.c_str(), &si, &pi);
-    CloseHandle(writeEnd);
-    if (!started) {
-        CloseHandle(readEnd);
-        return run;
-    }
-    char buf[512];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got)
-        for (DWORD i = 0; i < got; ++i)
-            if (buf[i] != '\r') run.output += buf[i];
-    WaitForSingleObject(pi.hProcess, 60000);
-    GetExitCodeProcess(pi.hProcess, &run.exitCode);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    CloseHandle(readEnd);
+    test_support::Captured got = test_support::RunCaptured(exe, args, cwd);
+    run.exitCode = got.exitCode;
+    for (char c : got.output)
+        if (c != '\r') run.output += c;
     return run;
 }
 
-std::string Narrow(const std::wstring& w) {
-    std::string s;
-    for (wchar_t c : w) s += static_cast<char>(c);
-    return s;
-}
+using test_support::Narrow;
 
 TEST_F(MonitorLibrary, InstalledLayoutFindsKvIoDllInThePanelFolder) {
     wchar_t temp[MAX_PATH] = {};
