@@ -10,6 +10,7 @@
 
 #include "driver_names.h"
 #include "driver_wizard.h"
+#include "test_support/files.h"
 
 namespace {
 std::vector<std::wstring> g_released;
@@ -40,7 +41,7 @@ public:
         root_ = std::wstring(tmp) + L"kvio_wizard_" + std::to_wstring(GetCurrentProcessId());
         CreateDirectoryW(root_.c_str(), nullptr);
     }
-    ~TempTree() { Remove(root_); }
+    ~TempTree() { test_support::RemoveTree(root_); }
     const std::wstring& root() const { return root_; }
     std::wstring Folder(const std::wstring& rel) {
         std::wstring path = root_;
@@ -61,23 +62,6 @@ public:
     }
 
 private:
-    static void Remove(const std::wstring& dir) {
-        WIN32_FIND_DATAW fd;
-        HANDLE f = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-        if (f != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring name = fd.cFileName;
-                if (name == L"." || name == L"..") continue;
-                std::wstring full = dir + L"\\" + name;
-                if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    Remove(full);
-                else
-                    DeleteFileW(full.c_str());
-            } while (FindNextFileW(f, &fd));
-            FindClose(f);
-        }
-        RemoveDirectoryW(dir.c_str());
-    }
     std::wstring root_;
 };
 

@@ -13,6 +13,8 @@
 #include "io_request.h"
 #include "kvio_exports.h"
 #include "smbus_types.h"
+#include "test_support/files.h"
+#include "test_support/process.h"
 
 namespace {
 
@@ -29,11 +31,7 @@ const std::wstring kDriver = FromUnix(KVIO_TEST_DRIVER);
 const wchar_t kDriverFile[] = HP_DRIVER_FILE_64;
 const wchar_t kService[] = HP_DRIVER_GUID;
 
-std::string Narrow(const std::wstring& s) {
-    std::string n;
-    for (wchar_t c : s) n += static_cast<char>(c);
-    return n;
-}
+using test_support::Narrow;
 
 struct ClientRun {
     DWORD exitCode = 0xFFFFFFFF;
@@ -53,35 +51,9 @@ struct ClientRun {
 // Runs the client with its output on a pipe; returns every line it printed.
 ClientRun RunClient(const std::wstring& exe, const std::wstring& args) {
     ClientRun run;
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return run;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    std::wstring cmd = L"\"" + exe + L"\" " + args;
-    std::vector<wchar_t> line(cmd.begin(), cmd.end());
-    line.push_back(0);
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writeEnd;
-    si.hStdError = writeEnd;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi = {};
-    BOOL started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    CloseHandle(writeEnd);
-    if (!started) {
-        CloseHandle(readEnd);
-        return run;
-    }
-    std::string out;
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
-    CloseHandle(readEnd);
-    WaitForSingleObject(pi.hProcess, 180000);
-    GetExitCodeProcess(pi.hProcess, &run.exitCode);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    test_support::Captured got = test_support::RunCaptured(exe, args, L"", 180000);
+    run.exitCode = got.exitCode;
+    const std::string& out = got.output;
     size_t start = 0;
     while (start < out.size()) {
         size_t end = out.find('\n', start);
@@ -163,7 +135,7 @@ public:
                 std::to_wstring(counter_++);
         CreateDirectoryW(root_.c_str(), nullptr);
     }
-    ~TempTree() { Remove(root_); }
+    ~TempTree() { test_support::RemoveTree(root_); }
     std::wstring Folder(const std::wstring& rel) {
         std::wstring path = root_;
         size_t start = 0;
@@ -190,23 +162,6 @@ public:
     }
 
 private:
-    static void Remove(const std::wstring& dir) {
-        WIN32_FIND_DATAW fd;
-        HANDLE f = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-        if (f != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring name = fd.cFileName;
-                if (name == L"." || name == L"..") continue;
-                std::wstring full = dir + L"\\" + name;
-                if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    Remove(full);
-                else
-                    DeleteFileW(full.c_str());
-            } while (FindNextFileW(f, &fd));
-            FindClose(f);
-        }
-        RemoveDirectoryW(dir.c_str());
-    }
     static inline int counter_ = 0;
     std::wstring root_;
 };
