@@ -22,6 +22,9 @@
 #include "monitor_tool/resource.h"
 #include "monitor_tool/sensor_description.h"
 #include "monitor_tool/sensor_layout.h"
+#include "test_support/files.h"
+#include "test_support/msgbox.h"
+#include "test_support/process.h"
 
 namespace {
 
@@ -37,90 +40,23 @@ const wchar_t* const kStubPaths[] = {
 
 std::wstring Folder() { return std::wstring(kTestRoot) + L"\\HaldenPanel2\\"; }
 
-std::string Narrow(const std::wstring& w) {
-    std::string s;
-    for (wchar_t c : w) s += static_cast<char>(c < 128 ? c : '?');
-    return s;
-}
+std::string Narrow(const std::wstring& w) { return test_support::Narrow(w, '?'); }
 
-// --- files ---------------------------------------------------------------------
-
-void RemoveTree(const std::wstring& dir) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring path = dir + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileW(path.c_str());
-        } while (FindNextFileW(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryW(dir.c_str());
-}
-
-bool CopyTree(const std::wstring& from, const std::wstring& to) {
-    CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((from + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bool ok = true;
-    do {
-        std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ok = CopyTree(from + L"\\" + name, to + L"\\" + name) && ok;
-        else
-            ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-    return ok;
-}
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::string ReadText(const std::wstring& path) {
-    std::string data;
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (f == INVALID_HANDLE_VALUE) return data;
-    char buf[4096];
-    DWORD n;
-    while (ReadFile(f, buf, sizeof(buf), &n, nullptr) && n) data.append(buf, n);
-    CloseHandle(f);
-    return data;
-}
+using test_support::CopyTree;
+using test_support::Exists;
+using test_support::ReadText;
+using test_support::RemoveTree;
 
 // --- waiting ----------------------------------------------------------------------
 
+// Windows of this thread keep answering while a test waits.
 template <class Pred>
 bool WaitFor(Pred pred, DWORD boundMs = 30000) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (pred()) return true;
-        if (GetTickCount() - start > boundMs) return false;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        Sleep(20);
-    }
+    return test_support::WaitFor(pred, boundMs, true);
 }
 
-HANDLE Start(const std::wstring& exe) {
-    std::wstring cmd = L"\"" + exe + L"\"";
-    STARTUPINFOW si = {sizeof(si)};
-    PROCESS_INFORMATION pi = {};
-    std::wstring dir = exe.substr(0, exe.find_last_of(L'\\'));
-    if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi))
-        return nullptr;
-    CloseHandle(pi.hThread);
-    return pi.hProcess;
-}
-
-bool Ended(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
+using test_support::Ended;
+using test_support::Start;
 
 // --- windows -------------------------------------------------------------------------
 
@@ -151,35 +87,7 @@ HWND FindBar(DWORD pid) {
     return f.found;
 }
 
-BOOL CALLBACK MatchBox(HWND w, LPARAM l) {
-    auto* f = reinterpret_cast<Find*>(l);
-    DWORD p = 0;
-    GetWindowThreadProcessId(w, &p);
-    wchar_t cls[64] = {};
-    GetClassNameW(w, cls, 64);
-    if (p == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) &&
-        FindWindowExW(w, nullptr, L"Static", nullptr)) {
-        f->found = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A message box of the process: a visible "#32770" window with a Static text.
-HWND FindMessageBox(DWORD pid, std::wstring* text) {
-    Find f = {pid, nullptr};
-    EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&f));
-    if (f.found && text) {
-        text->clear();
-        for (HWND s = FindWindowExW(f.found, nullptr, L"Static", nullptr); s;
-             s = FindWindowExW(f.found, s, L"Static", nullptr)) {
-            wchar_t buf[1024] = {};
-            GetWindowTextW(s, buf, 1024);
-            *text += buf;
-        }
-    }
-    return f.found;
-}
+using test_support::FindMessageBox;
 
 RECT WindowRect(HWND w) {
     RECT r = {};
