@@ -208,7 +208,12 @@ RECT WindowRect(HWND w) {
 
 // --- input and pixels -------------------------------------------------------------
 
+// Moves the cursor as a user's mouse does. The cursor is first put there, so
+// the display's own pointer agrees with it (under X a window that maps later
+// would otherwise report the old pointer place and take the cursor back), then
+// a real input event follows for the windows and the low-level hook.
 void MoveTo(int x, int y) {
+    SetCursorPos(x, y);
     int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
     INPUT in = {};
     in.type = INPUT_MOUSE;
@@ -502,8 +507,10 @@ protected:
 
     // Hovers row k until its caption shows, then clicks it.
     void ClickRow(int k) {
+        std::vector<DWORD> before = Capture(bar, 10, 5, 136, 75);
         Hover(k);
-        ASSERT_TRUE(WaitFor([&] { return CaptionPixels(bar) > 20; }, 10000)) << "row " << k << " not hovered";
+        ASSERT_TRUE(WaitFor([&] { return CaptionPixels(bar) > 20 && Capture(bar, 10, 5, 136, 75) != before; }, 10000))
+            << "row " << k << " not hovered";
         Click();
     }
 
@@ -574,6 +581,7 @@ TEST_F(PanelE2E, Board1SingleInstanceClickAndCloseButton) {
     ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32770", HP_TITLE_LIGHT) != nullptr; }));
     ExpectStartedWithToken(Light, kBoard1);
     ClickRow(4);
+    SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\panel_bar_board1_row5.bmp");
     ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32770", HP_TITLE_VESTREL) != nullptr; }));
     ExpectStartedWithToken(Vestrel, kBoard1);
 
@@ -595,7 +603,14 @@ TEST_F(PanelE2E, Board1SingleInstanceClickAndCloseButton) {
     EXPECT_FALSE(Ended(panel));
 
     MoveTo(close.x, close.y);
+    HWND closeButton = GetDlgItem(bar, 0x501);
+    ASSERT_NE(closeButton, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(close) == closeButton; }, 10000))
+        << "the close button is not under " << close.x << "," << close.y << "; bar at " << WindowRect(bar).left << ","
+        << WindowRect(bar).top;
     Click();
+    if (!WaitFor([&] { return Ended(panel); }, 15000))
+        SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\panel_close_not_taken.bmp");
     ExpectClosed({Hwm, Oc, Light, Vestrel});
 }
 

@@ -38,7 +38,10 @@ HWND MakeReceiver() {
                            wc.hInstance, nullptr);
 }
 
+// Puts the cursor there first (so the display's pointer agrees), then sends
+// the input event the hook sees.
 void MoveTo(int x, int y) {
+    SetCursorPos(x, y);
     int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
     INPUT in = {};
     in.type = INPUT_MOUSE;
