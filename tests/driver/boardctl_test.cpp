@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "driver_service.h"
+#include "test_support/driver.h"
 #include "io_request.h"
 #include "smbus_types.h"
 #include "test_support/process.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver_service.h"
+#include "test_support/driver.h"
 #include "io_request.h"
 
 using namespace drvtest;

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver_service.h"
+#include "test_support/driver.h"
 #include "io_request.h"
 #include "smbus_types.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "board_control.h"
-#include "driver_service.h"
+#include "test_support/driver.h"
 #include "fx/fx.h"
 #include "golden_traces.h"
 #include "kchhmw_exports.h"

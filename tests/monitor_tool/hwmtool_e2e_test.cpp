@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common_ui/helpers.h"
-#include "driver_service.h"
+#include "test_support/driver.h"
 #include "hwm_records.h"
 #include "monitor_tool/resource.h"
 #include "monitor_tool/sensor_description.h"

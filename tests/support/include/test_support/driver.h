@@ -1,5 +1,6 @@
 // Installing, starting, stopping and removing the stand-in driver's service
-// for the end-to-end tests, and talking to its device.
+// for the end-to-end tests, and talking to its device (board.exe's private
+// control code). The namespace predates the shared library.
 #pragma once
 
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "driver_service.h"
+#include "test_support/driver.h"
 
 #include <cstring>
 
