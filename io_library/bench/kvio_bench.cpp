@@ -11,6 +11,7 @@
 #include "board_control.h"
 #include "io_request.h"
 #include "kvio_exports.h"
+#include "test_support/bench.h"
 
 namespace {
 
@@ -21,25 +22,8 @@ T Export(const char* name) {
     return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(g_lib, name)));
 }
 
-double Now() {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
-}
-
-// Calls per second of fn over count calls; 0 when a call fails.
-template <typename Fn>
-double Rate(int count, Fn fn) {
-    double start = Now();
-    for (int i = 0; i < count; ++i)
-        if (!fn()) return 0;
-    return count / (Now() - start);
-}
+using test_support::Now;
+using test_support::Rate;
 
 }  // namespace
 
