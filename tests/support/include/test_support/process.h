@@ -23,6 +23,11 @@ bool WaitFor(Pred pred, DWORD boundMs, bool pumpMessages) {
     }
 }
 
+// The folder of this program, without a trailing backslash.
+std::wstring OwnFolder();
+// Threads of this process now (toolhelp snapshot).
+int ThreadsOfThisProcess();
+
 // Starts exe in its own folder; the process handle, or null.
 HANDLE Start(const std::wstring& exe);
 bool Ended(HANDLE process);
