@@ -13,6 +13,7 @@
 #include "kvio_exports.h"
 #include "panel_shared.h"
 #include "test_support/bench.h"
+#include "test_support/process.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ T Fn(HMODULE m, const char* name) {
 }
 
 using test_support::Now;
+using test_support::OwnFolder;
 
 bool BoardOp(HANDLE device, uint32_t op, uint32_t value, void* out = nullptr, DWORD outSize = 0) {
     BoardControlRequest r = {op, 0, 0, 0, value, 0};
@@ -45,13 +47,6 @@ int ChipRequests(HANDLE device) {
         ++n;
     }
     return n;
-}
-
-std::wstring OwnFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p = path;
-    return p.substr(0, p.find_last_of(L'\\'));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // KvIoDll and the stand-in driver to the simulated board. The board's access
 // log gives the traces; its speaker tells what the siren sounds.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -28,23 +27,8 @@ using namespace hwmtest;
 
 namespace {
 
-std::wstring OwnFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p = path;
-    return p.substr(0, p.find_last_of(L'\\'));
-}
-
-int ThreadsOfThisProcess() {
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 e = {};
-    e.dwSize = sizeof e;
-    int n = 0;
-    for (BOOL ok = Thread32First(snap, &e); ok; ok = Thread32Next(snap, &e))
-        if (e.th32OwnerProcessID == GetCurrentProcessId()) ++n;
-    CloseHandle(snap);
-    return n;
-}
+using test_support::OwnFolder;
+using test_support::ThreadsOfThisProcess;
 
 // The driver, installed through KvIoDll as the panel does, for the whole program.
 HMODULE g_kvio = nullptr;

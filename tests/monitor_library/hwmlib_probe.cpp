@@ -5,7 +5,6 @@
 //   unload-after-release   starts the model, FreeHWMModel, unloads
 // The driver service must be running and the board type published.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -15,6 +14,8 @@
 #include "fx/fx.h"
 #include "kchhmw_exports.h"
 #include "kvio_exports.h"
+#include "test_support/files.h"
+#include "test_support/process.h"
 
 namespace {
 
@@ -27,22 +28,8 @@ void Line(const char* format, ...) {
     fflush(stdout);
 }
 
-std::string Narrow(const std::wstring& w) {
-    std::string s;
-    for (wchar_t c : w) s += static_cast<char>(c);
-    return s;
-}
-
-int Threads() {
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 e = {};
-    e.dwSize = sizeof e;
-    int n = 0;
-    for (BOOL ok = Thread32First(snap, &e); ok; ok = Thread32Next(snap, &e))
-        if (e.th32OwnerProcessID == GetCurrentProcessId()) ++n;
-    CloseHandle(snap);
-    return n;
-}
+using test_support::Narrow;
+int Threads() { return test_support::ThreadsOfThisProcess(); }
 
 template <typename T>
 T Fn(HMODULE m, const char* name) {
