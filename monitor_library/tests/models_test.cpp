@@ -2,7 +2,6 @@
 // process: golden access traces, readings, fan control, release, and what a
 // failed access does.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include "golden_traces.h"
 #include "monitor_library/alarm.h"
 #include "monitor_library/hwm_library.h"
+#include "test_support/process.h"
 #include "trace_lines.h"
 
 using namespace hwm;
@@ -46,16 +46,7 @@ struct Records {
     }
 };
 
-int ThreadsOfThisProcess() {
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 e = {};
-    e.dwSize = sizeof e;
-    int n = 0;
-    for (BOOL ok = Thread32First(snap, &e); ok; ok = Thread32Next(snap, &e))
-        if (e.th32OwnerProcessID == GetCurrentProcessId()) ++n;
-    CloseHandle(snap);
-    return n;
-}
+using test_support::ThreadsOfThisProcess;
 
 BOOL CALLBACK CountChild(HWND, LPARAM count) {
     ++*reinterpret_cast<int*>(count);
