@@ -102,11 +102,7 @@ case "$cmd" in
     display_env
     out="${1:?file}"
     mkdir -p "$(dirname "$out")"
-    if command -v xwd >/dev/null 2>&1; then
-      xwd -root -silent | /usr/bin/convert xwd:- "png:$out"
-    else
-      import -window root "png:$out"
-    fi
+    import -window root "png:$out"
     ;;
   env)
     display_env
