@@ -17,10 +17,10 @@ if [ -z "${DISPLAY:-}" ]; then
   "$root/tools/wine.sh" start "$build"
 else
   mkdir -p "$build/wine-state"
-  WINEPREFIX="$build/wine" wineserver -p >/dev/null 2>&1 || true
 fi
 "$root/tools/wine.sh" install "$build"
 eval "$("$root/tools/wine.sh" env "$build")"
+[ "$own_display" = 1 ] || "$HP_WINESERVER" -p >/dev/null 2>&1 || true
 
 panel="$HP_INSTALL_DIR/HaldenPanel2.exe"
 if [ ! -f "$panel" ]; then

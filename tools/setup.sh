@@ -14,7 +14,7 @@ need_pkgs=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   libz-mingw-w64-dev
-  wine64
+  wine wine64
   xvfb xauth x11-utils imagemagick
   googletest
 )

@@ -21,6 +21,8 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 WINE=/usr/lib/wine/wine64
 [ -x "$WINE" ] || WINE="$(command -v wine64 || command -v wine)"
+WINESERVER=/usr/lib/wine/wineserver64
+[ -x "$WINESERVER" ] || WINESERVER="$(command -v wineserver)"
 INSTALL_DIR_WIN='C:\Program Files\Korvane\HaldenPanel2'
 INSTALL_DIR="$WINEPREFIX/drive_c/Program Files/Korvane/HaldenPanel2"
 
@@ -53,12 +55,12 @@ make_prefix() {
   if [ ! -f "$WINEPREFIX/.hp-ready" ]; then
     rm -rf "$WINEPREFIX"
     "$WINE" wineboot -i >"$state/wineboot.log" 2>&1 || true
-    wineserver -w || true
+    "$WINESERVER" -w || true
     # Pin the reported Windows version to 7 (6.1).
     "$WINE" reg add 'HKCU\Software\Wine' /v Version /d win7 /f >/dev/null 2>&1
     # No crash dialogs: a crashing test program must end, not wait for a click.
     "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-    wineserver -w || true
+    "$WINESERVER" -w || true
     touch "$WINEPREFIX/.hp-ready"
   fi
 }
@@ -79,11 +81,11 @@ case "$cmd" in
     display_env
     make_prefix
     # A persistent server keeps every program start cheap.
-    wineserver -p >/dev/null 2>&1 < /dev/null || true
+    "$WINESERVER" -p >/dev/null 2>&1 < /dev/null || true
     check_version
     ;;
   stop)
-    wineserver -k >/dev/null 2>&1 || true
+    "$WINESERVER" -k >/dev/null 2>&1 || true
     if [ -f "$state/xvfb.pid" ]; then
       kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
       rm -f "$state/xvfb.pid" "$state/display"
@@ -107,7 +109,7 @@ case "$cmd" in
   env)
     display_env
     echo "export WINEPREFIX='$WINEPREFIX' WINEARCH=win64 WINEDEBUG='$WINEDEBUG' DISPLAY='${DISPLAY:-}'"
-    echo "export HP_WINE='$WINE' HP_INSTALL_DIR='$INSTALL_DIR'"
+    echo "export HP_WINE='$WINE' HP_WINESERVER='$WINESERVER' HP_INSTALL_DIR='$INSTALL_DIR'"
     ;;
   *)
     echo "wine.sh: unknown command $cmd" >&2
