@@ -1,0 +1,23 @@
+// Real mouse input and screen pixels for tests that drive programs as a user.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// One absolute mouse move event to screen pixel (x, y).
+void SendMouseMove(int x, int y);
+// A left button press and release where the cursor is.
+void SendClick();
+
+// Pixels (0x00RRGGBB) of a block of the screen.
+std::vector<DWORD> CaptureScreen(int x, int y, int cx, int cy);
+// Pixels of colour c inside the screen rectangle.
+int CountColour(const RECT& screen, COLORREF c);
+// The whole screen as a 32-bit top-down BMP file.
+bool SaveScreen(const std::wstring& path);
+
+}  // namespace test_support
