@@ -23,6 +23,7 @@
 #include "monitor_tool/sensor_description.h"
 #include "monitor_tool/sensor_layout.h"
 #include "test_support/files.h"
+#include "test_support/input.h"
 #include "test_support/msgbox.h"
 #include "test_support/process.h"
 
@@ -97,23 +98,9 @@ RECT WindowRect(HWND w) {
 
 // --- input and pixels -------------------------------------------------------------
 
-void MoveTo(int x, int y) {
-    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = static_cast<LONG>((x * 65535LL + (w - 1) / 2) / (w - 1));
-    in.mi.dy = static_cast<LONG>((y * 65535LL + (h - 1) / 2) / (h - 1));
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &in, sizeof(in));
-}
+void MoveTo(int x, int y) { test_support::SendMouseMove(x, y); }
 
-void Click() {
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof(INPUT));
-}
+void Click() { test_support::SendClick(); }
 
 void ClickAt(POINT p) {
     MoveTo(p.x, p.y);
@@ -121,52 +108,9 @@ void ClickAt(POINT p) {
     Click();
 }
 
-// Pixels (0x00RRGGBB) of a block of the screen.
-std::vector<DWORD> CaptureScreen(int x, int y, int cx, int cy) {
-    std::vector<DWORD> px(static_cast<size_t>(cx) * cy, 0);
-    HDC dc = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(dc);
-    BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, cx, cy, dc, x, y, SRCCOPY);
-    GdiFlush();
-    memcpy(px.data(), bits, px.size() * 4);
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, dc);
-    for (DWORD& p : px) p &= 0xFFFFFF;
-    return px;
-}
-
-int CountColour(const RECT& screen, COLORREF c) {
-    DWORD want = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-    int n = 0;
-    for (DWORD p : CaptureScreen(screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top))
-        if (p == want) ++n;
-    return n;
-}
-
-bool SaveScreen(const std::wstring& path) {
-    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    std::vector<DWORD> px = CaptureScreen(0, 0, w, h);
-    BITMAPFILEHEADER fh = {};
-    BITMAPINFOHEADER ih = {sizeof(ih), w, -h, 1, 32, BI_RGB};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof(fh) + sizeof(ih);
-    fh.bfSize = fh.bfOffBits + static_cast<DWORD>(px.size() * 4);
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    DWORD n;
-    WriteFile(f, &fh, sizeof(fh), &n, nullptr);
-    WriteFile(f, &ih, sizeof(ih), &n, nullptr);
-    WriteFile(f, px.data(), static_cast<DWORD>(px.size() * 4), &n, nullptr);
-    CloseHandle(f);
-    return true;
-}
+using test_support::CaptureScreen;
+using test_support::CountColour;
+using test_support::SaveScreen;
 
 // --- the registry description -----------------------------------------------------
 
