@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support/input.h"
+
 namespace {
 
 struct Report {
@@ -42,13 +44,7 @@ HWND MakeReceiver() {
 // the input event the hook sees.
 void MoveTo(int x, int y) {
     SetCursorPos(x, y);
-    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = static_cast<LONG>((x * 65535LL + (w - 1) / 2) / (w - 1));
-    in.mi.dy = static_cast<LONG>((y * 65535LL + (h - 1) / 2) / (h - 1));
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &in, sizeof(in));
+    test_support::SendMouseMove(x, y);
 }
 
 // Pumps messages until pred holds or the bound passes.
