@@ -5,6 +5,7 @@
 #include "common_ui/helpers.h"
 #include "common_ui/png_image.h"
 #include "png_blend.h"
+#include "test_support/bench.h"
 
 #include <windows.h>
 
@@ -16,17 +17,7 @@
 
 namespace {
 
-double Now()
-{
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
-}
+using test_support::Now;
 
 // Runs fn until at least minSeconds have passed (and at least minRuns times);
 // gives seconds per run.
