@@ -28,6 +28,8 @@
 #include "panel/reg_mgr.h"
 #include "panel_shared.h"
 #include "registry_backup.h"
+#include "test_support/bench.h"
+#include "test_support/process.h"
 
 namespace {
 
@@ -36,12 +38,7 @@ T Fn(HMODULE m, const char* name) {
     return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(m, name)));
 }
 
-std::wstring OwnFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p = path;
-    return p.substr(0, p.find_last_of(L'\\') + 1);
-}
+std::wstring OwnFolder() { return test_support::OwnFolder() + L"\\"; }
 
 double Seconds(const FILETIME& t) {
     ULARGE_INTEGER v;
@@ -100,14 +97,11 @@ void MeasurePasses(HANDLE device, CWnd& host, HwmShareBlock* block) {
             store.PollOnce();
             const int kPasses = 200;
             double cpu = ThreadCpu();
-            LARGE_INTEGER f, t0, t1;
-            QueryPerformanceFrequency(&f);
-            QueryPerformanceCounter(&t0);
+            double wall = test_support::Now();
             int ok = 0;
             for (int i = 0; i < kPasses; ++i) ok += store.PollOnce() ? 1 : 0;
-            QueryPerformanceCounter(&t1);
+            wall = test_support::Now() - wall;
             cpu = ThreadCpu() - cpu;
-            double wall = static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(f.QuadPart);
             wprintf(L"  store pass (%d voltages, %d fans, %d temperatures): %.3f ms CPU, %.3f ms wall per pass "
                     L"(%d passes, %d with new readings)\n",
                     info->voltageCount, info->fanCount, info->tempCount, cpu * 1000.0 / kPasses,
