@@ -42,6 +42,8 @@ if [ "$own_display" = 1 ]; then
     "$root/tools/wine.sh" screenshot "$build" "$build/screens/panel-$i.png" || true
   done
   echo "run.sh: screenshots in $build/screens/"
+  # Nobody can click on a screen nobody sees: end the session here.
+  "$root/tools/wine.sh" stop "$build"
   wait "$panel_pid" || true
 else
   wait "$panel_pid" || true
