@@ -62,6 +62,15 @@ void WriteText(const std::wstring& path, const std::string& text) {
     CloseHandle(f);
 }
 
+void AppendText(const std::wstring& path, const std::string& text) {
+    HANDLE f = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    DWORD written;
+    WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(f);
+}
+
 std::string Narrow(const std::wstring& w, char unknown) {
     std::string s;
     for (wchar_t c : w) s += unknown && c >= 128 ? unknown : static_cast<char>(c);

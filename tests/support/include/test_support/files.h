@@ -14,6 +14,8 @@ bool Exists(const std::wstring& path);
 std::string ReadText(const std::wstring& path);
 // Replaces the file with text.
 void WriteText(const std::wstring& path, const std::string& text);
+// Adds text at the end of the file, creating it; readers may hold it open.
+void AppendText(const std::wstring& path, const std::string& text);
 // Narrow copy for messages; with `unknown` set, non-ASCII becomes that char.
 std::string Narrow(const std::wstring& w, char unknown = 0);
 
