@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support/files.h"
+
 namespace {
 
 struct Identity {
@@ -34,17 +36,7 @@ const Identity kTools[] = {
 std::wstring g_log;
 UINT g_exitMessage = 0;
 
-void Log(const std::wstring& line) {
-    HANDLE f = CreateFileW(g_log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return;
-    std::string text;
-    for (wchar_t c : line) text += static_cast<char>(c < 128 ? c : '?');
-    text += "\r\n";
-    DWORD written;
-    WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(f);
-}
+void Log(const std::wstring& line) { test_support::AppendText(g_log, test_support::Narrow(line, '?') + "\r\n"); }
 
 INT_PTR CALLBACK StubDlgProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
     if (msg == g_exitMessage) {
