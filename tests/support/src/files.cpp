@@ -40,6 +40,19 @@ bool CopyTree(const std::wstring& from, const std::wstring& to) {
     return ok;
 }
 
+std::wstring MakeFolders(const std::wstring& root, const std::wstring& rel) {
+    std::wstring path = root;
+    size_t start = 0;
+    while (start < rel.size()) {
+        size_t end = rel.find(L'\\', start);
+        if (end == std::wstring::npos) end = rel.size();
+        path += L"\\" + rel.substr(start, end - start);
+        CreateDirectoryW(path.c_str(), nullptr);
+        start = end + 1;
+    }
+    return path;
+}
+
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string ReadText(const std::wstring& path) {

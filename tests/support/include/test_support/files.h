@@ -9,6 +9,8 @@ namespace test_support {
 void RemoveTree(const std::wstring& dir);
 // Copies a folder tree; false when a file or the source could not be read.
 bool CopyTree(const std::wstring& from, const std::wstring& to);
+// Creates each folder of rel ("a\\b\\c") under root; the deepest one's path.
+std::wstring MakeFolders(const std::wstring& root, const std::wstring& rel);
 bool Exists(const std::wstring& path);
 // The whole file; empty when it cannot be opened (shared with a writer).
 std::string ReadText(const std::wstring& path);
