@@ -43,18 +43,7 @@ public:
     }
     ~TempTree() { test_support::RemoveTree(root_); }
     const std::wstring& root() const { return root_; }
-    std::wstring Folder(const std::wstring& rel) {
-        std::wstring path = root_;
-        size_t start = 0;
-        while (start < rel.size()) {
-            size_t end = rel.find(L'\\', start);
-            if (end == std::wstring::npos) end = rel.size();
-            path += L"\\" + rel.substr(start, end - start);
-            CreateDirectoryW(path.c_str(), nullptr);
-            start = end + 1;
-        }
-        return path;
-    }
+    std::wstring Folder(const std::wstring& rel) { return test_support::MakeFolders(root_, rel); }
     void File(const std::wstring& path) {
         HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         ASSERT_NE(h, INVALID_HANDLE_VALUE);

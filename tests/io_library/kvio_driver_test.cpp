@@ -136,18 +136,7 @@ public:
         CreateDirectoryW(root_.c_str(), nullptr);
     }
     ~TempTree() { test_support::RemoveTree(root_); }
-    std::wstring Folder(const std::wstring& rel) {
-        std::wstring path = root_;
-        size_t start = 0;
-        while (start < rel.size()) {
-            size_t end = rel.find(L'\\', start);
-            if (end == std::wstring::npos) end = rel.size();
-            path += L"\\" + rel.substr(start, end - start);
-            CreateDirectoryW(path.c_str(), nullptr);
-            start = end + 1;
-        }
-        return path;
-    }
+    std::wstring Folder(const std::wstring& rel) { return test_support::MakeFolders(root_, rel); }
     // Copies the client and the library into folder; returns the client's path.
     std::wstring Program(const std::wstring& folder) {
         std::wstring exe = folder + L"\\kvio_client.exe";
