@@ -1,5 +1,7 @@
 #include "test_support/msgbox.h"
 
+#include <cwchar>
+
 namespace test_support {
 
 namespace {
@@ -7,7 +9,23 @@ namespace {
 struct Search {
     DWORD pid;
     HWND found;
+    const wchar_t* ownerClass;
 };
+
+BOOL CALLBACK MatchOwned(HWND w, LPARAM l) {
+    auto* f = reinterpret_cast<Search*>(l);
+    DWORD p = 0;
+    GetWindowThreadProcessId(w, &p);
+    wchar_t cls[64] = {}, ownerCls[64] = {};
+    GetClassNameW(w, cls, 64);
+    HWND owner = GetWindow(w, GW_OWNER);
+    if (owner) GetClassNameW(owner, ownerCls, 64);
+    if (p == f->pid && wcscmp(cls, L"#32770") == 0 && wcscmp(ownerCls, f->ownerClass) == 0) {
+        f->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
 
 BOOL CALLBACK MatchBox(HWND w, LPARAM l) {
     auto* f = reinterpret_cast<Search*>(l);
@@ -25,8 +43,14 @@ BOOL CALLBACK MatchBox(HWND w, LPARAM l) {
 
 }  // namespace
 
+HWND FindOwnedDialog(DWORD pid, const wchar_t* ownerClass) {
+    Search f = {pid, nullptr, ownerClass};
+    EnumWindows(MatchOwned, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
 HWND FindMessageBox(DWORD pid, std::wstring* text) {
-    Search f = {pid, nullptr};
+    Search f = {pid, nullptr, nullptr};
     EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&f));
     if (f.found && text) {
         text->clear();

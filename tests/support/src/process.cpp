@@ -24,12 +24,13 @@ int ThreadsOfThisProcess() {
     return n;
 }
 
-HANDLE Start(const std::wstring& exe) {
-    std::wstring cmd = L"\"" + exe + L"\"";
+HANDLE Start(const std::wstring& exe, const std::wstring& args, bool inExeFolder) {
+    std::wstring cmd = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
     STARTUPINFOW si = {sizeof(si)};
     PROCESS_INFORMATION pi = {};
     std::wstring dir = exe.substr(0, exe.find_last_of(L'\\'));
-    if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi))
+    if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, inExeFolder ? dir.c_str() : nullptr,
+                        &si, &pi))
         return nullptr;
     CloseHandle(pi.hThread);
     return pi.hProcess;

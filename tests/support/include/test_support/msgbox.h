@@ -7,6 +7,8 @@
 
 namespace test_support {
 
+// A "#32770" dialog of the process owned by a window of class ownerClass.
+HWND FindOwnedDialog(DWORD pid, const wchar_t* ownerClass);
 // The visible message box of the process, its Static texts joined in text.
 HWND FindMessageBox(DWORD pid, std::wstring* text);
 // Presses the box's first button as a user would (IDOK when it has none).

@@ -7,10 +7,10 @@
 
 namespace test_support {
 
-// Polls pred every 20 ms until it holds or boundMs passes; pumpMessages lets
-// windows of the calling thread answer while it waits.
+// Polls pred every pollMs until it holds or boundMs passes; pumpMessages
+// lets windows of the calling thread answer while it waits.
 template <class Pred>
-bool WaitFor(Pred pred, DWORD boundMs, bool pumpMessages) {
+bool WaitFor(Pred pred, DWORD boundMs, bool pumpMessages, DWORD pollMs = 20) {
     DWORD start = GetTickCount();
     for (;;) {
         if (pred()) return true;
@@ -19,7 +19,7 @@ bool WaitFor(Pred pred, DWORD boundMs, bool pumpMessages) {
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
         }
-        Sleep(20);
+        Sleep(pollMs);
     }
 }
 
@@ -28,8 +28,9 @@ std::wstring OwnFolder();
 // Threads of this process now (toolhelp snapshot).
 int ThreadsOfThisProcess();
 
-// Starts exe in its own folder; the process handle, or null.
-HANDLE Start(const std::wstring& exe);
+// Starts "exe" args, in exe's folder or else in ours; the process handle, or
+// null.
+HANDLE Start(const std::wstring& exe, const std::wstring& args = L"", bool inExeFolder = true);
 bool Ended(HANDLE process);
 
 struct Captured {
