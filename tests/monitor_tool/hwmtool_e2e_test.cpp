@@ -61,32 +61,8 @@ using test_support::Start;
 
 // --- windows -------------------------------------------------------------------------
 
-struct Find {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK MatchBar(HWND w, LPARAM l) {
-    auto* f = reinterpret_cast<Find*>(l);
-    DWORD p = 0;
-    GetWindowThreadProcessId(w, &p);
-    wchar_t cls[64] = {}, ownerCls[64] = {};
-    GetClassNameW(w, cls, 64);
-    HWND owner = GetWindow(w, GW_OWNER);
-    if (owner) GetClassNameW(owner, ownerCls, 64);
-    if (p == f->pid && wcscmp(cls, L"#32770") == 0 && wcscmp(ownerCls, L"HaldenPanel2Class") == 0) {
-        f->found = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The panel's bar: the dialog owned by its hidden "HaldenPanel2Class" window.
-HWND FindBar(DWORD pid) {
-    Find f = {pid, nullptr};
-    EnumWindows(MatchBar, reinterpret_cast<LPARAM>(&f));
-    return f.found;
-}
+HWND FindBar(DWORD pid) { return test_support::FindOwnedDialog(pid, L"HaldenPanel2Class"); }
 
 using test_support::FindMessageBox;
 
