@@ -6,6 +6,11 @@
 #include <panel_shared.h>
 
 #include <gtest/gtest.h>
+#include <test_support/driver.h>
+#include <test_support/files.h>
+#include <test_support/input.h>
+#include <test_support/msgbox.h>
+#include <test_support/process.h>
 
 #include <windows.h>
 
@@ -28,45 +33,26 @@ const wchar_t* const kStubPaths[] = {
 
 std::wstring Folder() { return std::wstring(kTestRoot) + L"\\HaldenPanel2\\"; }
 
+using drvtest::RemoveService;
+using test_support::CopyTree;
+using test_support::Ended;
+using test_support::Exists;
+using test_support::FindMessageBox;
+using test_support::RemoveTree;
+using test_support::SaveScreen;
+
+std::string Narrow(const std::wstring& w) { return test_support::Narrow(w, '?'); }
+
+// Polls pred, pumping this thread's messages, until it holds or the bound passes.
+template <class Pred>
+bool WaitFor(Pred pred, DWORD boundMs = 30000, DWORD pollMs = 20) {
+    return test_support::WaitFor(pred, boundMs, true, pollMs);
+}
+
+// Programs start in this test's own current folder.
+HANDLE Start(const std::wstring& exe, const std::wstring& args = L"") { return test_support::Start(exe, args, false); }
+
 // --- files -----------------------------------------------------------------------
-
-void RemoveTree(const std::wstring& dir) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring path = dir + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileW(path.c_str());
-        } while (FindNextFileW(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryW(dir.c_str());
-}
-
-bool CopyTree(const std::wstring& from, const std::wstring& to) {
-    CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((from + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bool ok = true;
-    do {
-        std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ok = CopyTree(from + L"\\" + name, to + L"\\" + name) && ok;
-        else
-            ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-    return ok;
-}
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::vector<std::string> ReadLines(const std::wstring& path) {
     std::vector<std::string> lines;
@@ -87,12 +73,6 @@ std::vector<std::string> ReadLines(const std::wstring& path) {
     return lines;
 }
 
-std::string Narrow(const std::wstring& w) {
-    std::string s;
-    for (wchar_t c : w) s += static_cast<char>(c < 128 ? c : '?');
-    return s;
-}
-
 std::wstring StubLog(int stub) {
     std::wstring p = Folder() + kStubPaths[stub];
     return p.substr(0, p.size() - 4) + L".log";
@@ -104,31 +84,7 @@ bool LogHas(int stub, const std::string& prefix) {
     return false;
 }
 
-// --- waiting -----------------------------------------------------------------------
-
-// Polls pred (pumping this thread's messages) until it holds or the bound passes.
-template <class Pred>
-bool WaitFor(Pred pred, DWORD boundMs = 30000, DWORD pollMs = 20) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (pred()) return true;
-        if (GetTickCount() - start > boundMs) return false;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        Sleep(pollMs);
-    }
-}
-
 // --- processes ---------------------------------------------------------------------
-
-HANDLE Start(const std::wstring& exe, const std::wstring& args = L"") {
-    std::wstring cmd = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
-    STARTUPINFOW si = {sizeof(si)};
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return nullptr;
-    CloseHandle(pi.hThread);
-    return pi.hProcess;
-}
 
 DWORD RunToEnd(const std::wstring& exe, const std::wstring& args) {
     HANDLE p = Start(exe, args);
@@ -139,66 +95,10 @@ DWORD RunToEnd(const std::wstring& exe, const std::wstring& args) {
     return code;
 }
 
-bool Ended(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
-
 // --- windows of the panel ------------------------------------------------------------
 
-struct Find {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK FindBarProc(HWND w, LPARAM l) {
-    auto* f = reinterpret_cast<Find*>(l);
-    DWORD p = 0;
-    GetWindowThreadProcessId(w, &p);
-    wchar_t cls[64] = {}, ownerCls[64] = {};
-    GetClassNameW(w, cls, 64);
-    HWND owner = GetWindow(w, GW_OWNER);
-    if (owner) GetClassNameW(owner, ownerCls, 64);
-    if (p == f->pid && wcscmp(cls, L"#32770") == 0 && wcscmp(ownerCls, L"HaldenPanel2Class") == 0) {
-        f->found = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The bar: the dialog owned by the panel's hidden "HaldenPanel2Class" window.
-HWND FindBar(DWORD pid) {
-    Find f = {pid, nullptr};
-    EnumWindows(FindBarProc, reinterpret_cast<LPARAM>(&f));
-    return f.found;
-}
-
-BOOL CALLBACK FindMessageBoxProc(HWND w, LPARAM l) {
-    auto* f = reinterpret_cast<Find*>(l);
-    DWORD p = 0;
-    GetWindowThreadProcessId(w, &p);
-    wchar_t cls[64] = {};
-    GetClassNameW(w, cls, 64);
-    if (p == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) &&
-        FindWindowExW(w, nullptr, L"Static", nullptr)) {
-        f->found = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A message box of the process: a "#32770" window with a Static text.
-HWND FindMessageBox(DWORD pid, std::wstring* text) {
-    Find f = {pid, nullptr};
-    EnumWindows(FindMessageBoxProc, reinterpret_cast<LPARAM>(&f));
-    if (f.found && text) {
-        text->clear();
-        for (HWND s = FindWindowExW(f.found, nullptr, L"Static", nullptr); s;
-             s = FindWindowExW(f.found, s, L"Static", nullptr)) {
-            wchar_t buf[1024] = {};
-            GetWindowTextW(s, buf, 1024);
-            *text += buf;
-        }
-    }
-    return f.found;
-}
+HWND FindBar(DWORD pid) { return test_support::FindOwnedDialog(pid, L"HaldenPanel2Class"); }
 
 RECT WindowRect(HWND w) {
     RECT r = {};
@@ -214,22 +114,10 @@ RECT WindowRect(HWND w) {
 // a real input event follows for the windows and the low-level hook.
 void MoveTo(int x, int y) {
     SetCursorPos(x, y);
-    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = static_cast<LONG>((x * 65535LL + (w - 1) / 2) / (w - 1));
-    in.mi.dy = static_cast<LONG>((y * 65535LL + (h - 1) / 2) / (h - 1));
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &in, sizeof(in));
+    test_support::SendMouseMove(x, y);
 }
 
-void Click() {
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof(INPUT));
-}
+void Click() { test_support::SendClick(); }
 
 // Pixels (0x00RRGGBB) of a block of a window, read from the window itself.
 std::vector<DWORD> Capture(HWND w, int x, int y, int cx, int cy) {
@@ -262,39 +150,7 @@ int CaptionPixels(HWND bar) {
     return n;
 }
 
-// Saves the whole screen as a BMP file.
-bool SaveScreen(const std::wstring& path) {
-    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    std::vector<DWORD> px = Capture(nullptr, 0, 0, w, h);
-    BITMAPFILEHEADER fh = {};
-    BITMAPINFOHEADER ih = {sizeof(ih), w, -h, 1, 32, BI_RGB};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof(fh) + sizeof(ih);
-    fh.bfSize = fh.bfOffBits + static_cast<DWORD>(px.size() * 4);
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    DWORD n;
-    WriteFile(f, &fh, sizeof(fh), &n, nullptr);
-    WriteFile(f, &ih, sizeof(ih), &n, nullptr);
-    WriteFile(f, px.data(), static_cast<DWORD>(px.size() * 4), &n, nullptr);
-    CloseHandle(f);
-    return true;
-}
-
 // --- the driver service ------------------------------------------------------------
-
-// Stops and removes a service that an aborted run left behind.
-void RemoveService() {
-    SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (!scm) return;
-    if (SC_HANDLE s = OpenServiceW(scm, HP_DRIVER_GUID, SERVICE_ALL_ACCESS)) {
-        SERVICE_STATUS st;
-        ControlService(s, SERVICE_CONTROL_STOP, &st);
-        DeleteService(s);
-        CloseServiceHandle(s);
-    }
-    CloseServiceHandle(scm);
-}
 
 bool ServiceExists() {
     SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
