@@ -14,6 +14,22 @@ bool CursorIsOver(HWND hwnd)
     return GetCursorPos(&cursor) && WindowFromPoint(cursor) == hwnd;
 }
 
+// Both buttons keep their own pressed look beside the base handling, which
+// still captures the mouse and sends the click.
+void SetPressedLook(CButton& button, BOOL& pressed, BOOL on)
+{
+    if (pressed != on) {
+        pressed = on;
+        button.Invalidate();
+    }
+}
+
+// A double click acts as a second click.
+void ActAsSecondClick(CButton& button, UINT flags, CPoint point)
+{
+    button.SendMessage(WM_LBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
+}
+
 }  // namespace
 
 // ---- CGraphicButton ---------------------------------------------------------
@@ -160,26 +176,19 @@ void CGraphicButton::OnTimer(UINT_PTR id)
 
 void CGraphicButton::OnLButtonDown(UINT flags, CPoint point)
 {
-    if (!m_bPressed) {
-        m_bPressed = TRUE;
-        Invalidate();
-    }
+    SetPressedLook(*this, m_bPressed, TRUE);
     CButton::OnLButtonDown(flags, point);
 }
 
 void CGraphicButton::OnLButtonUp(UINT flags, CPoint point)
 {
-    if (m_bPressed) {
-        m_bPressed = FALSE;
-        Invalidate();
-    }
+    SetPressedLook(*this, m_bPressed, FALSE);
     CButton::OnLButtonUp(flags, point);
 }
 
 void CGraphicButton::OnLButtonDblClk(UINT flags, CPoint point)
 {
-    // A double click acts as a second click.
-    SendMessage(WM_LBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
+    ActAsSecondClick(*this, flags, point);
 }
 
 // ---- CPngButton -------------------------------------------------------------
@@ -293,23 +302,17 @@ void CPngButton::OnTimer(UINT_PTR id)
 
 void CPngButton::OnLButtonDown(UINT flags, CPoint point)
 {
-    if (!m_bPressed) {
-        m_bPressed = TRUE;
-        Invalidate();
-    }
+    SetPressedLook(*this, m_bPressed, TRUE);
     CButton::OnLButtonDown(flags, point);
 }
 
 void CPngButton::OnLButtonUp(UINT flags, CPoint point)
 {
-    if (m_bPressed) {
-        m_bPressed = FALSE;
-        Invalidate();
-    }
+    SetPressedLook(*this, m_bPressed, FALSE);
     CButton::OnLButtonUp(flags, point);
 }
 
 void CPngButton::OnLButtonDblClk(UINT flags, CPoint point)
 {
-    SendMessage(WM_LBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
+    ActAsSecondClick(*this, flags, point);
 }
