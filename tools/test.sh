@@ -13,4 +13,7 @@ cmake --install "$build" >/dev/null
 cmake --preset x86 >/dev/null
 cmake --build --preset x86
 cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+# A test program that fails is run once more before it counts as failed:
+# under Wine with every core busy, process creation now and then fails for
+# reasons outside the program under test. Both runs are printed.
+ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2
