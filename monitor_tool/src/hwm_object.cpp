@@ -29,6 +29,17 @@ void CopyShareName(wchar_t (&dest)[HWM_SHARE_NAME_UNITS], const wchar_t* name) {
     wmemcpy(dest, name, n);
 }
 
+// The store record's head; the record takes over nameCopy.
+void FillStoreHead(HwmSensorHead& head, int chip, int present, int shown, int alarmOn, wchar_t* nameCopy) {
+    delete[] head.name;
+    head.chipIndex = chip;
+    head.present = present;
+    head.shown = shown;
+    head.alarmOn = alarmOn;
+    head.reserved = 0;
+    head.name = nameCopy;
+}
+
 void FillShareHead(HwmShareHead& head, int chip, int present, int shown, const wchar_t* name) {
     head.chipIndex = chip;
     head.present = present;
@@ -122,14 +133,8 @@ BOOL CHWMObject::AddVoltageSensor(int index, int chip, int present, int shown, i
         delete[] second;
         return FALSE;
     }
-    delete[] v.head.name;
     delete[] v.text2;
-    v.head.chipIndex = chip;
-    v.head.present = present;
-    v.head.shown = shown;
-    v.head.alarmOn = alarmOn;
-    v.head.reserved = 0;
-    v.head.name = nameCopy;
+    FillStoreHead(v.head, chip, present, shown, alarmOn, nameCopy);
     v.text2 = second;
     v.r1 = r1;
     v.r2 = r2;
@@ -153,13 +158,7 @@ BOOL CHWMObject::AddFanSensor(int index, int chip, int present, int shown, int a
     FanSensor& f = m_info.fans[index];
     wchar_t* nameCopy = CopyText(name);
     if (!nameCopy) return FALSE;
-    delete[] f.head.name;
-    f.head.chipIndex = chip;
-    f.head.present = present;
-    f.head.shown = shown;
-    f.head.alarmOn = alarmOn;
-    f.head.reserved = 0;
-    f.head.name = nameCopy;
+    FillStoreHead(f.head, chip, present, shown, alarmOn, nameCopy);
     f.lowLimit = lowLimit;
     f.highLimit = highLimit;
     if (m_block && index < HWM_SHARE_FANS) {
@@ -178,13 +177,7 @@ BOOL CHWMObject::AddTempSensor(int index, int chip, int present, int shown, int 
     TempSensor& t = m_info.temps[index];
     wchar_t* nameCopy = CopyText(name);
     if (!nameCopy) return FALSE;
-    delete[] t.head.name;
-    t.head.chipIndex = chip;
-    t.head.present = present;
-    t.head.shown = shown;
-    t.head.alarmOn = alarmOn;
-    t.head.reserved = 0;
-    t.head.name = nameCopy;
+    FillStoreHead(t.head, chip, present, shown, alarmOn, nameCopy);
     t.lowLimit = lowLimit;
     t.highLimit = highLimit;
     if (m_block && index < HWM_SHARE_TEMPS) {
