@@ -467,6 +467,21 @@ Status Board::memoryWrite(uint32_t address, uint32_t unit, uint32_t count, const
 
 // --- SMBus ------------------------------------------------------------------
 
+// Resolves the controller and slave of a transaction: the answering device,
+// or the result a missing controller, a fault or an absent slave gives.
+uint32_t Board::smbusTarget(uint32_t type, uint16_t ioBase, uint8_t slave, uint32_t& where, SmbusDevice*& device) const {
+    int bus = findSmbusBus(type, ioBase);
+    where = BOARD_SMBUS_ADDR(bus < 0 ? BOARD_SMBUS_ANY_BUS : uint32_t(bus), slave);
+    device = nullptr;
+    if (bus < 0) return BOARD_RESULT_FAILED;
+    Fault f = smbusFault(uint32_t(bus), slave);
+    SmbusDevice* d = smbusDevice(uint32_t(bus), slave);
+    if (f == Fault::Refuse) return BOARD_RESULT_FAILED;
+    if (f == Fault::NoAnswer || !d) return BOARD_RESULT_NO_ACK;
+    device = d;
+    return BOARD_RESULT_OK;
+}
+
 Status Board::smbusRead(uint32_t protocol, uint32_t type, uint16_t ioBase, uint8_t slave, uint8_t command,
                         uint8_t count, uint8_t* out) {
     uint32_t length;
@@ -486,28 +501,18 @@ Status Board::smbusRead(uint32_t protocol, uint32_t type, uint16_t ioBase, uint8
             return Status::Invalid;
     }
     slave &= 0xFE;
-    int bus = findSmbusBus(type, ioBase);
-    uint32_t where = BOARD_SMBUS_ADDR(bus < 0 ? BOARD_SMBUS_ANY_BUS : uint32_t(bus), slave);
-    uint32_t result = BOARD_RESULT_OK;
-    if (bus < 0) {
-        result = BOARD_RESULT_FAILED;
-    } else {
-        Fault f = smbusFault(uint32_t(bus), slave);
-        SmbusDevice* d = smbusDevice(uint32_t(bus), slave);
-        if (f == Fault::Refuse)
-            result = BOARD_RESULT_FAILED;
-        else if (f == Fault::NoAnswer || !d)
-            result = BOARD_RESULT_NO_ACK;
-        else {
-            bool ok;
-            if (protocol == SMBUS_PROTOCOL_BYTE_DATA)
-                ok = d->readByteData(command, out);
-            else if (protocol == SMBUS_PROTOCOL_BLOCK)
-                ok = d->readBlock(command, out, length);
-            else
-                ok = d->receiveByte(out);
-            if (!ok) result = BOARD_RESULT_FAILED;
-        }
+    uint32_t where = 0;
+    SmbusDevice* d = nullptr;
+    uint32_t result = smbusTarget(type, ioBase, slave, where, d);
+    if (result == BOARD_RESULT_OK) {
+        bool ok;
+        if (protocol == SMBUS_PROTOCOL_BYTE_DATA)
+            ok = d->readByteData(command, out);
+        else if (protocol == SMBUS_PROTOCOL_BLOCK)
+            ok = d->readBlock(command, out, length);
+        else
+            ok = d->receiveByte(out);
+        if (!ok) result = BOARD_RESULT_FAILED;
     }
     bool ok = result == BOARD_RESULT_OK;
     log(IOCMD_SMBUS_READ, where, command, ok ? FirstBytes(out, length) : 0, length, protocol, result);
@@ -532,28 +537,18 @@ Status Board::smbusWrite(uint32_t protocol, uint32_t type, uint16_t ioBase, uint
             return Status::Invalid;
     }
     slave &= 0xFE;
-    int bus = findSmbusBus(type, ioBase);
-    uint32_t where = BOARD_SMBUS_ADDR(bus < 0 ? BOARD_SMBUS_ANY_BUS : uint32_t(bus), slave);
-    uint32_t result = BOARD_RESULT_OK;
-    if (bus < 0) {
-        result = BOARD_RESULT_FAILED;
-    } else {
-        Fault f = smbusFault(uint32_t(bus), slave);
-        SmbusDevice* d = smbusDevice(uint32_t(bus), slave);
-        if (f == Fault::Refuse)
-            result = BOARD_RESULT_FAILED;
-        else if (f == Fault::NoAnswer || !d)
-            result = BOARD_RESULT_NO_ACK;
-        else {
-            bool ok;
-            if (protocol == SMBUS_PROTOCOL_BYTE_DATA)
-                ok = d->writeByteData(command, data[0]);
-            else if (protocol == SMBUS_PROTOCOL_BLOCK)
-                ok = d->writeBlock(command, data, length);
-            else
-                ok = d->sendByte(command);
-            if (!ok) result = BOARD_RESULT_FAILED;
-        }
+    uint32_t where = 0;
+    SmbusDevice* d = nullptr;
+    uint32_t result = smbusTarget(type, ioBase, slave, where, d);
+    if (result == BOARD_RESULT_OK) {
+        bool ok;
+        if (protocol == SMBUS_PROTOCOL_BYTE_DATA)
+            ok = d->writeByteData(command, data[0]);
+        else if (protocol == SMBUS_PROTOCOL_BLOCK)
+            ok = d->writeBlock(command, data, length);
+        else
+            ok = d->sendByte(command);
+        if (!ok) result = BOARD_RESULT_FAILED;
     }
     uint32_t value = protocol == SMBUS_PROTOCOL_ONE_BYTE ? command : FirstBytes(data, length);
     log(IOCMD_SMBUS_WRITE, where, command, value, length, protocol, result);

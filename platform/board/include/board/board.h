@@ -152,6 +152,7 @@ private:
     bool rawEcRead(uint32_t address, uint8_t* value);
     bool rawEcWrite(uint32_t address, uint8_t value);
     int findSmbusBus(uint32_t type, uint16_t ioBase) const;
+    uint32_t smbusTarget(uint32_t type, uint16_t ioBase, uint8_t slave, uint32_t& where, SmbusDevice*& device) const;
     Msr* findMsr(uint32_t index);
     void log(uint32_t kind, uint32_t address, uint32_t reg, uint32_t value, uint32_t length, uint32_t width,
              uint32_t result);
