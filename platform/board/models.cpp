@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "devices/ec_monitor.h"
 #include "devices/it8720f.h"
+#include "devices/led_controller.h"
 #include "devices/memory_regions.h"
 #include "devices/pci_config_function.h"
 #include "devices/pit_speaker.h"
@@ -49,6 +50,9 @@ SpeakerGate gSpeakerGate("system control port B", &gPit);
 It8720fMonitor gIt8720f("IT8720F hardware monitor", 0x295);
 It8720fConfig gIt8720fConfig("IT8720F configuration", 0x2E);
 EcMonitor gEcMonitor("EC hardware monitor");
+
+// The LED ring controller on SMBus controller 0 of types 1-3 (none on type 4).
+LedController gLedController("LED ring controller", 0x48);
 
 // Readings of each board's monitor (the dividers of its registration file:
 // +5V and 5VSB 6.8k/10k, +12V 30k/10k); type 2 boards read input 1 three
@@ -195,25 +199,27 @@ bool AttachSuperIo(Board& b, const It8720fNominal* nominal) {
     return b.attach(&gIt8720f) && b.attach(&gIt8720fConfig);
 }
 
+bool AttachLedRing(Board& b) { return b.attach(0, &gLedController); }
+
 // X48 + ICH9R, Core 2 Extreme.
 bool BuildType1(Board& b) {
     return AttachCommon(b, 1, {&kHostX48, &kLpcIch9R, &kSmbusIch9, &kSpdDdr2_800, kMsrQx9650,
                             Count(kMsrQx9650)}) &&
-           AttachSuperIo(b, &kMonitorX48);
+           AttachSuperIo(b, &kMonitorX48) && AttachLedRing(b);
 }
 
 // P45 + ICH10R, Core 2 Duo.
 bool BuildType2(Board& b) {
     return AttachCommon(b, 2, {&kHostP45, &kLpcIch10R, &kSmbusIch10, &kSpdDdr2_800, kMsrE8400,
                             Count(kMsrE8400)}) &&
-           AttachSuperIo(b, &kMonitorP45);
+           AttachSuperIo(b, &kMonitorP45) && AttachLedRing(b);
 }
 
 // P43 + ICH10: the type 2 board's smaller variant.
 bool BuildType3(Board& b) {
     return AttachCommon(b, 3, {&kHostP45, &kLpcIch10, &kSmbusIch10, &kSpdDdr2_800, kMsrE7400,
                             Count(kMsrE7400)}) &&
-           AttachSuperIo(b, &kMonitorP45);
+           AttachSuperIo(b, &kMonitorP45) && AttachLedRing(b);
 }
 
 // X58 + ICH10R, Core i7.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board_control.h"
+#include "devices/led_controller.h"
 #include "driver_names.h"
 
 namespace {
@@ -31,6 +32,7 @@ const char kUsage[] =
     "  fault clear\n"
     "  log [clear]                  print the access log (and clear it)\n"
     "  time freeze|run|advance MS\n"
+    "  led                          the LED ring controller's pattern and the LEDs lit now\n"
     "Numbers are decimal or 0x-prefixed hexadecimal. Exit status: 0 done, 1 failed, 2 usage.\n";
 
 int Usage() {
@@ -238,6 +240,36 @@ int Time(Device& d, int argc, wchar_t** argv) {
     return 0;
 }
 
+// The LED ring controller (SMBus controller 0, slave 0x48): its pattern and,
+// drawn as the ring, the LEDs lit now.
+int Led(Device& d) {
+    auto reg = [&](uint32_t r, uint32_t* v) {
+        BoardControlReply reply;
+        if (!d.op(BOARD_OP_REG_GET, BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x48), r, 0, 0, &reply, sizeof reply))
+            return false;
+        *v = reply.value;
+        return true;
+    };
+    uint32_t speed, steps, programs, period, lit, now;
+    if (!reg(board::LED_REG_SPEED, &speed) || !reg(board::LED_REG_STEPS, &steps) ||
+        !reg(board::LED_REG_PROGRAMS, &programs) || !reg(board::LED_REG_PERIOD, &period) ||
+        !reg(board::LED_REG_LIT, &lit) || !reg(board::LED_REG_STEP_NOW, &now))
+        return Fail("this board has no LED ring controller", d.error());
+    std::printf("speed %u (%u ms a step), %u steps, %u programs\n", unsigned(speed), unsigned(period),
+                unsigned(steps), unsigned(programs));
+    for (uint32_t i = 0; i < steps; ++i) {
+        uint32_t mask = 0;
+        if (!reg(board::LED_REG_MASK + i, &mask)) return Fail("cannot read the pattern", d.error());
+        std::printf("  step %u  0x%03X\n", unsigned(i), unsigned(mask));
+    }
+    // Bit 0 at the top right, then clockwise.
+    auto at = [&](int bit) { return (lit >> bit) & 1 ? '*' : 'o'; };
+    std::printf("ring now (step %u, lit 0x%03X):\n", unsigned(now), unsigned(lit));
+    std::printf("  %c %c %c %c\n  %c     %c\n  %c %c %c %c\n", at(7), at(8), at(9), at(0), at(6), at(1), at(5),
+                at(4), at(3), at(2));
+    return 0;
+}
+
 int Status(Device& d) {
     BoardStatus s;
     DWORD got = 0;
@@ -273,7 +305,7 @@ int Run(int argc, wchar_t** argv) {
     ++argv;
     if (command == L"select") return Select(argc, argv);
     static const wchar_t* const kCommands[] = {L"status", L"log", L"fault", L"time", L"flash",
-                                               L"port", L"smbus", L"ec", L"mem", L"msr", L"pci"};
+                                               L"port", L"smbus", L"ec", L"mem", L"msr", L"pci", L"led"};
     bool known = false;
     for (const wchar_t* c : kCommands) known = known || command == c;
     if (!known) return Usage();
@@ -284,6 +316,7 @@ int Run(int argc, wchar_t** argv) {
     if (command == L"log") return Log(d, argc, argv);
     if (command == L"fault") return Fault(d, argc, argv);
     if (command == L"time") return Time(d, argc, argv);
+    if (command == L"led") return argc == 0 ? Led(d) : Usage();
     if (command == L"flash") {
         if (argc != 0) return Usage();
         BoardControlReply c, p, n;
