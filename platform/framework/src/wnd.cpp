@@ -10,6 +10,7 @@
 
 #include "fx/app.h"
 #include "fx/controls.h"
+#include "fx/ole.h"
 #include "fx/thread.h"
 #include "module.h"
 #include "state.h"
@@ -83,6 +84,7 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
 // Unbinds a routed window at WM_NCDESTROY and runs the object's last steps.
 void FinalNcDestroy(CWnd* wnd, HWND hWnd) {
     if (wnd->m_hWnd != hWnd) return;
+    if (wnd->m_pDropTarget) wnd->m_pDropTarget->Revoke();
     WNDPROC current = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(hWnd, GWLP_WNDPROC));
     if (current == &AfxWndProc && wnd->m_pfnSuper)
         ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wnd->m_pfnSuper));

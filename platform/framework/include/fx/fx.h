@@ -46,7 +46,8 @@
 // the program's name.
 //
 // Headers: fx/string.h, fx/geometry.h, fx/object.h, fx/gdi.h, fx/wnd.h,
-// fx/app.h, fx/thread.h, fx/dialog.h, fx/controls.h, fx/filedialog.h.
+// fx/app.h, fx/thread.h, fx/dialog.h, fx/controls.h, fx/filedialog.h; OLE drag and
+// drop targets in fx/ole.h (not included here).
 #pragma once
 
 #include "fx/string.h"

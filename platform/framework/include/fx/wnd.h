@@ -29,6 +29,7 @@
 class CWnd;
 class CScrollBar;
 class CDataExchange;
+class COleDropTarget;
 
 #define afx_msg
 
@@ -638,6 +639,7 @@ public:
     UINT m_nFlags = 0;
     int m_nModalResult = -1;
     enum : UINT { WF_MODALLOOP = 0x1, WF_CONTINUEMODAL = 0x2, WF_TEMPORARY = 0x4 };
+    COleDropTarget* m_pDropTarget = nullptr;  // revoked when the window goes (fx/ole.h)
 };
 
 // The library's window procedure: routes a window's messages to its object.
