@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "test_support/driver.h"
@@ -159,5 +161,50 @@ TEST_F(BoardTool, ReadsSetsInjectsFaultsAndShowsTheLog) {
     EXPECT_NE(std::string::npos, Board(L"status").out.find("(frozen)"));
     EXPECT_EQ(0u, Board(L"time run").exitCode);
     EXPECT_EQ(0u, Ping(device).timeFrozen);
+    CloseHandle(device);
+}
+
+TEST_F(BoardTool, ShowsTheLedRingControllersPatternAndRing) {
+    ASSERT_EQ(0u, InstallAndStart(DriverPath()));
+    HANDLE device = OpenDevice();
+    ASSERT_NE(INVALID_HANDLE_VALUE, device);
+    ToolRun r = Board(L"led");
+    EXPECT_EQ(0u, r.exitCode) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("0 steps, 0 programs")) << r.out;
+
+    // Masks 0x001, 0x200 and 0x1FF, complemented on the wire, at speed 2.
+    IoRequest w = {};
+    w.command = IOCMD_SMBUS_WRITE;
+    w.width = SMBUS_PROTOCOL_BLOCK;
+    w.p.smbus.controllerType = SMBUS_TYPE_INTEL;
+    w.p.smbus.ioBase = BOARD_SMBUS0_BASE;
+    w.p.smbus.slave = 0x48;
+    w.p.smbus.command = 2;
+    w.p.smbus.count = 6;
+    const uint8_t wire[6] = {0xFE, 0xFF, 0xFF, 0xFD, 0x00, 0xFE};
+    memcpy(w.data, wire, sizeof wire);
+    EXPECT_EQ(0u, Board(L"time freeze").exitCode);
+    ASSERT_TRUE(Control(device, IOCTL_HW_ACCESS, &w, sizeof w, 0).ok);
+    // Lines as printed, without the console's carriage returns.
+    auto led = [] {
+        ToolRun run = Board(L"led");
+        run.out.erase(std::remove(run.out.begin(), run.out.end(), '\r'), run.out.end());
+        return run;
+    };
+    r = led();
+    EXPECT_NE(std::string::npos, r.out.find("speed 2 (47 ms a step), 3 steps, 1 programs")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("step 2  0x1FF")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("ring now (step 0, lit 0x001):\n  o o o *\n  o     o\n  o o o o")) << r.out;
+    EXPECT_EQ(0u, Board(L"time advance 47").exitCode);
+    r = led();
+    EXPECT_NE(std::string::npos, r.out.find("ring now (step 1, lit 0x200):\n  o o * o\n")) << r.out;
+    EXPECT_NE(std::string::npos, Board(L"smbus get 0:0x48 4").out.find("0x200")) << "the lit LEDs register";
+
+    // The X58 board has none.
+    EXPECT_EQ(0u, Board(L"select 4").exitCode);
+    r = Board(L"led");
+    EXPECT_EQ(1u, r.exitCode) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("no LED ring controller")) << r.out;
+    EXPECT_EQ(0u, Board(L"time run").exitCode);
     CloseHandle(device);
 }
