@@ -47,11 +47,18 @@ void Board::freezeTime(bool frozen) {
     }
 }
 
+void Board::setHostTimer(HostTimerFn fn, void* context) {
+    timer_ = fn;
+    timerContext_ = context;
+}
+
+uint64_t Board::hostNanoseconds() const { return timer_ ? timer_(timerContext_) : hostNow() * 1000000u; }
+
 // --- model ------------------------------------------------------------------
 
 void Board::detachAll() {
     Device* all[kMaxPortDevices + kSmbusBuses * kMaxSmbusDevices + kMaxEcRegions + kMaxPciFunctions +
-                kMaxMemoryRegions + 1];
+                kMaxMemoryRegions + 1 + kMaxMsrDevices];
     uint32_t n = 0;
     for (uint32_t i = 0; i < portCount_; ++i) all[n++] = ports_[i];
     for (uint32_t b = 0; b < kSmbusBuses; ++b)
@@ -60,6 +67,7 @@ void Board::detachAll() {
     for (uint32_t i = 0; i < pciCount_; ++i) all[n++] = pci_[i];
     for (uint32_t i = 0; i < memoryCount_; ++i) all[n++] = memory_[i];
     if (flash_) all[n++] = flash_;
+    for (uint32_t i = 0; i < msrDeviceCount_; ++i) all[n++] = msrDevices_[i];
     for (uint32_t i = 0; i < n; ++i) all[i]->board_ = nullptr;
 
     portCount_ = 0;
@@ -72,6 +80,7 @@ void Board::detachAll() {
     memoryCount_ = 0;
     flash_ = nullptr;
     msrCount_ = 0;
+    msrDeviceCount_ = 0;
 }
 
 bool Board::select(uint32_t type) {
@@ -158,6 +167,13 @@ bool Board::attach(EcFlashHandler* device) {
     return true;
 }
 
+bool Board::attach(MsrDevice* device) {
+    if (!device || msrDeviceCount_ == kMaxMsrDevices || msrDevice(device->index())) return false;
+    msrDevices_[msrDeviceCount_++] = device;
+    adopt(device);
+    return true;
+}
+
 bool Board::attachSmbusHost(uint32_t bus, SmbusHostFunction* host) {
     if (!host || bus >= kSmbusBuses || hosts_[bus]) return false;
     if (!attach(static_cast<PciFunction*>(host))) return false;
@@ -166,7 +182,7 @@ bool Board::attachSmbusHost(uint32_t bus, SmbusHostFunction* host) {
 }
 
 bool Board::addMsr(uint32_t index, uint64_t value, uint64_t writeMask) {
-    if (msrCount_ == kMaxMsrs || findMsr(index)) return false;
+    if (msrCount_ == kMaxMsrs || findMsr(index) || msrDevice(index)) return false;
     msrs_[msrCount_++] = Msr{index, value, writeMask};
     return true;
 }
@@ -204,6 +220,12 @@ PciFunction* Board::pciFunction(uint32_t bus, uint32_t device, uint32_t function
 MemoryRegion* Board::memoryRegion(uint32_t address, uint32_t length) const {
     for (uint32_t i = 0; i < memoryCount_; ++i)
         if (memory_[i]->contains(address, length)) return memory_[i];
+    return nullptr;
+}
+
+MsrDevice* Board::msrDevice(uint32_t index) const {
+    for (uint32_t i = 0; i < msrDeviceCount_; ++i)
+        if (msrDevices_[i]->index() == index) return msrDevices_[i];
     return nullptr;
 }
 
@@ -623,6 +645,13 @@ Status Board::ecFlash(uint32_t command, uint32_t parameter) {
 // --- MSRs -------------------------------------------------------------------
 
 Status Board::msrRead(uint32_t index, uint64_t* value) {
+    if (MsrDevice* d = msrDevice(index)) {
+        uint64_t v = 0;
+        bool ok = d->readMsr(&v);
+        if (ok) *value = v;
+        log(BOARD_LOG_MSR_READ, index, uint32_t(v >> 32), uint32_t(v), 8, 0, ok ? BOARD_RESULT_OK : BOARD_RESULT_FAILED);
+        return ok ? Status::Ok : Status::Failed;
+    }
     Msr* m = findMsr(index);
     if (m) *value = m->value;
     uint64_t v = m ? m->value : 0;
@@ -632,9 +661,10 @@ Status Board::msrRead(uint32_t index, uint64_t* value) {
 
 // Unknown and read-only registers refuse the write; bits outside the mask keep their value.
 Status Board::msrWrite(uint32_t index, uint64_t value) {
-    Msr* m = findMsr(index);
-    bool ok = m && m->writeMask != 0;
-    if (ok) m->value = (m->value & ~m->writeMask) | (value & m->writeMask);
+    MsrDevice* d = msrDevice(index);
+    Msr* m = d ? nullptr : findMsr(index);
+    bool ok = d ? d->writeMsr(value) : m && m->writeMask != 0;
+    if (ok && m) m->value = (m->value & ~m->writeMask) | (value & m->writeMask);
     log(BOARD_LOG_MSR_WRITE, index, uint32_t(value >> 32), uint32_t(value), 8, 0,
         ok ? BOARD_RESULT_OK : BOARD_RESULT_FAILED);
     return ok ? Status::Ok : Status::Failed;
@@ -688,6 +718,7 @@ bool Board::deviceGet(uint32_t kind, uint32_t address, uint32_t reg, uint64_t* v
             return true;
         }
         case BOARD_DEV_MSR: {
+            if (MsrDevice* d = msrDevice(address)) return d->readMsr(value);
             Msr* m = findMsr(address);
             if (!m) return false;
             *value = m->value;
@@ -734,6 +765,7 @@ bool Board::deviceSet(uint32_t kind, uint32_t address, uint32_t reg, uint64_t va
             return r && r->poke(address - r->base(), uint32_t(value & 0xFF));
         }
         case BOARD_DEV_MSR: {
+            if (MsrDevice* d = msrDevice(address)) return d->writeMsr(value);
             Msr* m = findMsr(address);
             if (!m) return false;
             m->value = value;

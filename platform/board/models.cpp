@@ -9,14 +9,25 @@
 
 #include "board/board.h"
 #include "devices/ec_monitor.h"
+#include "devices/ec_overclock_firmware.h"
+#include "devices/ics9lprs139.h"
+#include "devices/ics9lprs919.h"
+#include "devices/ics9lrs4105.h"
+#include "devices/it8266r.h"
 #include "devices/it8720f.h"
+#include "devices/kor_one.h"
+#include "devices/kor_two.h"
 #include "devices/led_controller.h"
+#include "devices/mch_bar.h"
 #include "devices/memory_regions.h"
 #include "devices/pci_config_function.h"
 #include "devices/pit_speaker.h"
 #include "devices/ram_port.h"
 #include "devices/smbus_host.h"
 #include "devices/smbus_register_file.h"
+#include "devices/time_stamp_counter.h"
+#include "devices/up6262.h"
+#include "devices/vt1115m.h"
 
 namespace board {
 
@@ -49,10 +60,28 @@ PitSpeaker gPit("8254 timer, speaker channel");
 SpeakerGate gSpeakerGate("system control port B", &gPit);
 It8720fMonitor gIt8720f("IT8720F hardware monitor", 0x295);
 It8720fConfig gIt8720fConfig("IT8720F configuration", 0x2E);
+It8720fGpio gIt8720fGpio("IT8720F GPIO", &gIt8720fConfig);
 EcMonitor gEcMonitor("EC hardware monitor");
 
 // The LED ring controller on SMBus controller 0 of types 1-3 (none on type 4).
 LedController gLedController("LED ring controller", 0x48);
+
+// Clocks: one generator per board type at SMBus 0xD2 (the X58 board's also
+// behind its EC firmware); the time-stamp counter counts on its base clock.
+Ics9lprs919 gClock919("ICS 9LPRS919 clock generator");
+Ics9lprs139 gClock139("ICS 9LPRS139 clock generator");
+Ics9lrs4105 gClock4105("ICS 9LRS4105 clock generator");
+TimeStampCounter gTsc("time-stamp counter");
+MchBar gMchBar("MCHBAR");
+
+// Voltage regulators and controllers on SMBus 0.
+Vt1115m gVt1115m("VT1115M core regulator", 0x32);  // VID 0x32: 1.300 V
+It8266r gIt8266r("IT8266R VID controller");
+KorOne gKorOne("KorOne voltage controller");
+KorTwo gKorTwo("KorTwo voltage controller");
+Up6262 gUp6262a("uP6262 regulator A", 0x60);
+Up6262 gUp6262b("uP6262 regulator B", 0x6A);
+EcOverclockFirmware gEcFirmware(&gClock4105);
 
 // Readings of each board's monitor (the dividers of its registration file:
 // +5V and 5VSB 6.8k/10k, +12V 30k/10k); type 2 boards read input 1 three
@@ -194,40 +223,75 @@ constexpr uint32_t Count(const MsrInit (&)[N]) {
     return uint32_t(N);
 }
 
-bool AttachSuperIo(Board& b, const It8720fNominal* nominal) {
+// vcore: what the monitor's VCORE input (0) measures, or null.
+bool AttachSuperIo(Board& b, const It8720fNominal* nominal, VoltageSource* vcore) {
     gIt8720f.configure(nominal);
-    return b.attach(&gIt8720f) && b.attach(&gIt8720fConfig);
+    if (vcore) gIt8720f.connect(0, vcore, 0);
+    gIt8720fConfig.setGpio(&gIt8720fGpio);
+    return b.attach(&gIt8720f) && b.attach(&gIt8720fConfig) && b.attach(&gIt8720fGpio);
 }
 
 bool AttachLedRing(Board& b) { return b.attach(0, &gLedController); }
 
-// X48 + ICH9R, Core 2 Extreme.
-bool BuildType1(Board& b) {
-    return AttachCommon(b, 1, {&kHostX48, &kLpcIch9R, &kSmbusIch9, &kSpdDdr2_800, kMsrQx9650,
-                            Count(kMsrQx9650)}) &&
-           AttachSuperIo(b, &kMonitorX48) && AttachLedRing(b);
+// The clock generator at SMBus 0xD2 and the counter running at its base
+// clock times the processor's reference ratio (given times two).
+bool AttachClock(Board& b, IcsClockChip* clock, uint32_t ratioTimesTwo) {
+    clock->setFollower(&gTsc);
+    gTsc.configure(clock, ratioTimesTwo);
+    return b.attach(0, clock) && b.attach(&gTsc);
 }
 
-// P45 + ICH10R, Core 2 Duo.
+// MCHBAR's clock configuration byte: bits 4-6 memory rate, 0-2 FSB strap.
+constexpr uint8_t kClkCfgDdr2_800Fsb333 = 0x34;
+constexpr uint8_t kClkCfgDdr2_800Fsb266 = 0x30;
+
+// X48 + ICH9R, Core 2 Extreme (ratio 9).
+bool BuildType1(Board& b) {
+    gMchBar.configure(kClkCfgDdr2_800Fsb333);
+    return AttachCommon(b, 1, {&kHostX48, &kLpcIch9R, &kSmbusIch9, &kSpdDdr2_800, kMsrQx9650,
+                            Count(kMsrQx9650)}) &&
+           AttachSuperIo(b, &kMonitorX48, &gVt1115m) && AttachClock(b, &gClock919, 18) && b.attach(&gMchBar) &&
+           b.attach(0, &gIt8266r) && b.attach(0, &gVt1115m) && b.attach(0, &gKorOne) && b.attach(0, &gUp6262a) &&
+           AttachLedRing(b);
+}
+
+// The P45/P43 boards' regulators.
+bool AttachType2Regulators(Board& b) {
+    gMchBar.configure(kClkCfgDdr2_800Fsb266);
+    return b.attach(&gMchBar) && b.attach(0, &gKorTwo) && b.attach(0, &gUp6262a) && b.attach(0, &gUp6262b);
+}
+
+// P45 + ICH10R, Core 2 Duo (ratio 9).
 bool BuildType2(Board& b) {
     return AttachCommon(b, 2, {&kHostP45, &kLpcIch10R, &kSmbusIch10, &kSpdDdr2_800, kMsrE8400,
                             Count(kMsrE8400)}) &&
-           AttachSuperIo(b, &kMonitorP45) && AttachLedRing(b);
+           AttachSuperIo(b, &kMonitorP45, nullptr) && AttachClock(b, &gClock139, 18) && AttachType2Regulators(b) &&
+           AttachLedRing(b);
 }
 
-// P43 + ICH10: the type 2 board's smaller variant.
+// P43 + ICH10: the type 2 board's smaller variant (ratio 10.5).
 bool BuildType3(Board& b) {
     return AttachCommon(b, 3, {&kHostP45, &kLpcIch10, &kSmbusIch10, &kSpdDdr2_800, kMsrE7400,
                             Count(kMsrE7400)}) &&
-           AttachSuperIo(b, &kMonitorP45) && AttachLedRing(b);
+           AttachSuperIo(b, &kMonitorP45, nullptr) && AttachClock(b, &gClock139, 21) && AttachType2Regulators(b) &&
+           AttachLedRing(b);
 }
 
-// X58 + ICH10R, Core i7.
+// X58 + ICH10R, Core i7 (ratio 20); rails and clock through the EC firmware,
+// whose core, CPU_VTT, IOH and DRAM outputs the EC monitor's inputs 0-3 measure.
 bool BuildType4(Board& b) {
     gUncore.configure(&kUncoreX58);
-    return AttachCommon(b, 4, {&kHostX58, &kLpcIch10R, &kSmbusIch10, &kSpdDdr3_1333, kMsrI7920,
-                            Count(kMsrI7920)}) &&
-           b.attach(&gUncore) && b.attach(&gEcMonitor);
+    gEcMonitor.configure(nullptr);
+    gEcMonitor.connect(0, &gEcFirmware, EcOverclockFirmware::kCoreOutput);
+    gEcMonitor.connect(1, &gEcFirmware, 2);
+    gEcMonitor.connect(2, &gEcFirmware, 3);
+    gEcMonitor.connect(3, &gEcFirmware, 0);
+    bool ok = AttachCommon(b, 4, {&kHostX58, &kLpcIch10R, &kSmbusIch10, &kSpdDdr3_1333, kMsrI7920,
+                                  Count(kMsrI7920)}) &&
+              b.attach(&gUncore) && AttachClock(b, &gClock4105, 40) && b.attach(&gEcMonitor) &&
+              b.attach(gEcMonitor.fanWindow());
+    for (uint32_t i = 0; ok && i < EcOverclockFirmware::kWindows; ++i) ok = b.attach(gEcFirmware.window(i));
+    return ok;
 }
 
 }  // namespace

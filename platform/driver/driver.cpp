@@ -26,6 +26,15 @@ uint64_t HostMilliseconds(void*) {
     return c / f * 1000 + c % f * 1000 / f;
 }
 
+uint64_t HostNanoseconds(void*) {
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER counter = KeQueryPerformanceCounter(&frequency);
+    uint64_t f = uint64_t(frequency.QuadPart);
+    uint64_t c = uint64_t(counter.QuadPart);
+    if (f == 0) return 0;
+    return c / f * 1000000000u + c % f * 1000000000u / f;
+}
+
 // HKLM\Software\Korvane\BoardSimulator\BoardType, or the default model.
 uint32_t ConfiguredBoardType() {
     UNICODE_STRING path;
@@ -108,6 +117,7 @@ extern "C" NTSTATUS NTAPI DriverEntry(PDRIVER_OBJECT driverObject, PUNICODE_STRI
     KeInitializeSpinLock(&gLock);
     // The image may stay mapped between a stop and the next start: rebuild everything.
     gBoard.setClock(&HostMilliseconds, nullptr);
+    gBoard.setHostTimer(&HostNanoseconds, nullptr);
     gBoard.select(ConfiguredBoardType());
 
     UNICODE_STRING name;

@@ -21,13 +21,15 @@ const char kUsage[] =
     "  status                       board type, clock and log counters\n"
     "  port get PORT [REG]          the port's byte, or register REG of the chip on it\n"
     "  port set PORT [REG] VALUE\n"
-    "  smbus get [BUS:]SLAVE REG    register of an SMBus chip (bus 0 unless given)\n"
+    "  smbus get [BUS:]SLAVE REG    register of an SMBus chip (bus 0 unless given; REG 0x100 and\n"
+    "                               up: the chip's own state, see its model's header)\n"
     "  smbus set [BUS:]SLAVE REG VALUE\n"
     "  ec get ADDR | ec set ADDR VALUE\n"
     "  pci get ADDRESS REG          configuration dword (ADDRESS in type-1 form)\n"
     "  mem get ADDR                 one byte of physical memory\n"
     "  msr get N | msr set N VALUE\n"
     "  flash                        last EC flash-slot command, parameter and count\n"
+    "  clock                        base and PCIe clock of the clock generator at 0xD2\n"
     "  fault set port|smbus|ec ADDR refuse|noanswer|none\n"
     "  fault clear\n"
     "  log [clear]                  print the access log (and clear it)\n"
@@ -304,7 +306,7 @@ int Run(int argc, wchar_t** argv) {
     --argc;
     ++argv;
     if (command == L"select") return Select(argc, argv);
-    static const wchar_t* const kCommands[] = {L"status", L"log", L"fault", L"time", L"flash",
+    static const wchar_t* const kCommands[] = {L"status", L"log", L"fault", L"time", L"flash", L"clock",
                                                L"port", L"smbus", L"ec", L"mem", L"msr", L"pci", L"led"};
     bool known = false;
     for (const wchar_t* c : kCommands) known = known || command == c;
@@ -317,6 +319,17 @@ int Run(int argc, wchar_t** argv) {
     if (command == L"fault") return Fault(d, argc, argv);
     if (command == L"time") return Time(d, argc, argv);
     if (command == L"led") return argc == 0 ? Led(d) : Usage();
+    if (command == L"clock") {
+        if (argc != 0) return Usage();
+        // The generator's outputs in kHz (its control registers 0x100 and 0x101).
+        BoardControlReply cpu, pcie;
+        if (!d.op(BOARD_OP_REG_GET, BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0xD2), 0x100, 0, 0, &cpu, sizeof cpu) ||
+            !d.op(BOARD_OP_REG_GET, BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0xD2), 0x101, 0, 0, &pcie, sizeof pcie))
+            return Fail("no clock generator on this board", d.error());
+        std::printf("base clock %u.%03u MHz\nPCIe clock %u.%03u MHz\n", unsigned(cpu.value / 1000),
+                    unsigned(cpu.value % 1000), unsigned(pcie.value / 1000), unsigned(pcie.value % 1000));
+        return 0;
+    }
     if (command == L"flash") {
         if (argc != 0) return Usage();
         BoardControlReply c, p, n;

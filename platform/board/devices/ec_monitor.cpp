@@ -51,6 +51,16 @@ uint16_t EcMonitor::fanSpeed(uint32_t fan) {
     return uint16_t(ClampInt(rpm, 0, 0xFFFF));
 }
 
+// Inputs 0-3 count 10 mV, inputs 4-6 10 mV above 2.55 V.
+int32_t EcMonitor::nominalVoltage(uint32_t input) {
+    const VoltageProbe& p = probes_[input];
+    if (!p.source) return nominal_.voltage[input];
+    uint32_t uv = 0;
+    if (!p.source->outputMicrovolts(p.output, &uv)) uv = 0;
+    int32_t tens = int32_t((uv + 5000u) / 10000u);
+    return ClampInt(input >= 4 ? tens - 255 : tens, 0, 255);
+}
+
 uint8_t EcMonitor::current(uint32_t o) {
     if (pinned(o) || !IsReading(o)) return bytes_[o];
     uint64_t now = board() ? board()->nowMs() : 0;
@@ -60,7 +70,9 @@ uint8_t EcMonitor::current(uint32_t o) {
     }
     if (IsVoltage(o)) {
         uint32_t i = o - kVolt0;
-        return uint8_t(ClampInt(nominal_.voltage[i] + SensorVariation(now, 0x120u + i, 1, 1, 180000), 0, 255));
+        int32_t nominal = nominalVoltage(i);
+        if (nominal == 0) return 0;  // nothing to measure, nothing to drift
+        return uint8_t(ClampInt(nominal + SensorVariation(now, 0x120u + i, 1, 1, 180000), 0, 255));
     }
     uint32_t fan = (o - kFan0) / 2;
     uint16_t rpm = fanSpeed(fan);
@@ -68,25 +80,25 @@ uint8_t EcMonitor::current(uint32_t o) {
 }
 
 bool EcMonitor::readByte(uint32_t address, uint8_t* value) {
-    *value = current(address - firstAddress());
+    *value = current(address - kFirst);
     return true;
 }
 
 bool EcMonitor::writeByte(uint32_t address, uint8_t value) {
-    uint32_t o = address - firstAddress();
+    uint32_t o = address - kFirst;
     if (!IsReading(o)) bytes_[o] = value;
     return true;
 }
 
 bool EcMonitor::peek(uint32_t address, uint32_t* value) {
-    if (!claims(address)) return false;
-    *value = current(address - firstAddress());
+    if (!mine(address)) return false;
+    *value = current(address - kFirst);
     return true;
 }
 
 bool EcMonitor::poke(uint32_t address, uint32_t value) {
-    if (!claims(address)) return false;
-    uint32_t o = address - firstAddress();
+    if (!mine(address)) return false;
+    uint32_t o = address - kFirst;
     bytes_[o] = uint8_t(value);
     if (IsReading(o)) pinned_[o >> 5] |= 1u << (o & 31);
     return true;

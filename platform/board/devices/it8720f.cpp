@@ -80,12 +80,23 @@ uint16_t It8720fMonitor::fanCount(int fan) {
     return uint16_t(ClampInt(count, 1, 0xFFFE));
 }
 
+// A wired input's count from the regulator's output, 16 mV a count.
+int32_t It8720fMonitor::nominalVoltage(uint32_t input) {
+    const VoltageProbe& p = probes_[input];
+    if (!p.source) return nominal_.voltage[input];
+    uint32_t uv = 0;
+    if (!p.source->outputMicrovolts(p.output, &uv)) return 0;
+    return ClampInt(int32_t((uv + 8000u) / 16000u), 0, 255);
+}
+
 uint8_t It8720fMonitor::current(uint8_t reg) {
     if (pinned(reg)) return regs_[reg];
     uint64_t now = board() ? board()->nowMs() : 0;
     if (IsVoltage(reg)) {
         uint32_t i = reg - 0x20u;
-        return uint8_t(ClampInt(nominal_.voltage[i] + SensorVariation(now, i, 1, 2, 180000), 0, 255));
+        int32_t nominal = nominalVoltage(i);
+        if (nominal == 0) return 0;  // nothing to measure, nothing to drift
+        return uint8_t(ClampInt(nominal + SensorVariation(now, i, 1, 2, 180000), 0, 255));
     }
     if (IsTemperature(reg)) {
         uint32_t i = reg - 0x29u;
@@ -119,7 +130,7 @@ bool It8720fMonitor::peek(uint32_t reg, uint32_t* value) {
         return true;
     }
     if (reg >= 0x100 && reg < 0x200 && IsVoltage(reg - 0x100)) {
-        *value = nominal_.voltage[reg - 0x120];
+        *value = uint32_t(nominalVoltage(reg - 0x120));
         return true;
     }
     if (reg >= 0x100 && reg < 0x200 && IsTemperature(reg - 0x100)) {
@@ -142,6 +153,7 @@ bool It8720fMonitor::poke(uint32_t reg, uint32_t value) {
     }
     if (reg >= 0x100 && reg < 0x200 && IsVoltage(reg - 0x100)) {
         nominal_.voltage[reg - 0x120] = uint8_t(value);
+        probes_[reg - 0x120] = VoltageProbe{nullptr, 0};
         pin(uint8_t(reg - 0x100), false);
         return true;
     }
@@ -177,8 +189,22 @@ void It8720fConfig::reset() {
     device_[4][0x60 - 0x30] = 0x02;
     device_[4][0x61 - 0x30] = 0x90;
     device_[4][0xF3 - 0x30] = 0x02;
-    // Logical device 7: GPIO.
+    // Logical device 7: GPIO, simple I/O at the BIOS's base.
     device_[7][0xBB - 0x30] = 0x03;
+    device_[7][0x62 - 0x30] = uint8_t(kGpioBase >> 8);
+    device_[7][0x63 - 0x30] = uint8_t(kGpioBase);
+    gpioMoved();
+}
+
+uint8_t It8720fConfig::value(uint32_t ldn, uint8_t reg) {
+    uint8_t* s = slotOf(ldn, reg);
+    return s ? *s : 0;
+}
+
+uint16_t It8720fConfig::gpioBase() { return uint16_t(value(7, 0x62) << 8 | value(7, 0x63)); }
+
+void It8720fConfig::gpioMoved() {
+    if (gpio_) gpio_->follow(gpioBase());
 }
 
 uint8_t* It8720fConfig::slotOf(uint32_t ldn, uint8_t reg) {
@@ -224,6 +250,7 @@ bool It8720fConfig::writeByte(uint16_t port, uint8_t value) {
     }
     if (index_ == 0x20 || index_ == 0x21 || index_ == 0x22) return true;  // identification
     if (uint8_t* s = slot(index_)) *s = value;
+    if (global_[0x07] == 7 && (index_ == 0x62 || index_ == 0x63)) gpioMoved();
     return true;
 }
 
@@ -243,6 +270,56 @@ bool It8720fConfig::poke(uint32_t reg, uint32_t value) {
     uint8_t* s = reg < 0x30 ? &global_[reg] : (reg & 0xFF) >= 0x30 ? slotOf(reg >> 8, uint8_t(reg)) : nullptr;
     if (!s || reg > 0xFFFF) return false;
     *s = uint8_t(value);
+    if (reg == 0x762 || reg == 0x763) gpioMoved();
+    return true;
+}
+
+// ---- GPIO simple I/O ----
+
+void It8720fGpio::reset() {
+    for (uint8_t& l : latch_) l = 0xFF;
+    follow(config_ ? config_->gpioBase() : It8720fConfig::kGpioBase);
+}
+
+void It8720fGpio::follow(uint16_t base) {
+    base &= 0xFFF8;
+    relocate(base, base ? uint16_t(kSets) : uint16_t(0));
+}
+
+uint8_t It8720fGpio::pins(uint32_t set) {
+    if (set >= kSets) return 0xFF;
+    uint8_t driven = 0xFF;
+    if (config_)
+        driven = uint8_t(config_->value(0, uint8_t(0x25 + set)) & config_->value(7, uint8_t(0xC0 + set)) &
+                         config_->value(7, uint8_t(0xC8 + set)));
+    return uint8_t((latch_[set] & driven) | ~driven);
+}
+
+bool It8720fGpio::readByte(uint16_t port, uint8_t* value) {
+    *value = pins(port - firstPort());
+    return true;
+}
+
+bool It8720fGpio::writeByte(uint16_t port, uint8_t value) {
+    latch_[port - firstPort()] = value;
+    return true;
+}
+
+bool It8720fGpio::peek(uint32_t reg, uint32_t* value) {
+    if (reg < kSets) {
+        *value = latch_[reg];
+        return true;
+    }
+    if (reg == kRangePinReg) {
+        *value = (pins(1) >> 3) & 1u;
+        return true;
+    }
+    return false;
+}
+
+bool It8720fGpio::poke(uint32_t reg, uint32_t value) {
+    if (reg >= kSets) return false;
+    latch_[reg] = uint8_t(value);
     return true;
 }
 

@@ -142,7 +142,7 @@ TEST_F(Dispatch, RefusesWhatItCannotServe) {
          RequestStatus::InvalidParameter},
         {"SMBus block read output short", IOCTL_HW_ACCESS, Smbus(IOCMD_SMBUS_READ, 8, 0xA0, 0, 31), full, 30,
          RequestStatus::BufferTooSmall},
-        {"SMBus absent slave", IOCTL_HW_ACCESS, Smbus(IOCMD_SMBUS_READ, 1, 0xD2, 0, 1), full, 1,
+        {"SMBus absent slave", IOCTL_HW_ACCESS, Smbus(IOCMD_SMBUS_READ, 1, 0xD6, 0, 1), full, 1,
          RequestStatus::Unsuccessful},
         {"SMBus type of the other controller", IOCTL_HW_ACCESS,
          Smbus(IOCMD_SMBUS_READ, 1, 0xA0, 0, 1, SMBUS_TYPE_OTHER, BOARD_SMBUS0_BASE), full, 1,

@@ -27,6 +27,8 @@ enum class Fault : uint8_t {
 
 // Monotonic milliseconds from the host (driver: performance counter; tests: a fake).
 using ClockFn = uint64_t (*)(void* context);
+// Monotonic nanoseconds from the host's high-resolution counter.
+using HostTimerFn = uint64_t (*)(void* context);
 
 class SmbusHostFunction;
 
@@ -39,6 +41,7 @@ public:
     static constexpr uint32_t kMaxPciFunctions = 16;
     static constexpr uint32_t kMaxMemoryRegions = 8;
     static constexpr uint32_t kMaxMsrs = 32;
+    static constexpr uint32_t kMaxMsrDevices = 4;
     static constexpr uint32_t kMaxFaults = 16;
     static constexpr uint32_t kEcStoreSize = 128;
     static constexpr uint32_t kLogSize = 512;
@@ -51,6 +54,10 @@ public:
     void freezeTime(bool frozen);
     bool timeFrozen() const { return frozen_; }
     void advanceTime(uint32_t ms) { offset_ += ms; }
+    // Host time that no freeze or advance touches (the processor's own
+    // counters run on it); without a timer, the host clock's milliseconds.
+    void setHostTimer(HostTimerFn fn, void* context);
+    uint64_t hostNanoseconds() const;
 
     // Rebuilds the board as model `type` (1..4): every device detached,
     // the model's devices attached and reset, faults, EC store, flash record
@@ -65,6 +72,7 @@ public:
     bool attach(PciFunction* device);
     bool attach(MemoryRegion* device);
     bool attach(EcFlashHandler* device);
+    bool attach(MsrDevice* device);
     // The host controller of SMBus bus `bus` (also attached as a PCI function).
     bool attachSmbusHost(uint32_t bus, SmbusHostFunction* host);
     // writeMask 0: read-only.
@@ -124,6 +132,7 @@ public:
     EcRegion* ecRegion(uint32_t address) const;
     PciFunction* pciFunction(uint32_t bus, uint32_t device, uint32_t function) const;
     MemoryRegion* memoryRegion(uint32_t address, uint32_t length) const;
+    MsrDevice* msrDevice(uint32_t index) const;
     SmbusHostFunction* smbusHost(uint32_t bus) const { return bus < kSmbusBuses ? hosts_[bus] : nullptr; }
 
 private:
@@ -162,6 +171,8 @@ private:
 
     ClockFn clock_ = nullptr;
     void* clockContext_ = nullptr;
+    HostTimerFn timer_ = nullptr;
+    void* timerContext_ = nullptr;
     bool frozen_ = false;
     uint64_t frozenAt_ = 0;
     uint64_t origin_ = 0;
@@ -182,6 +193,8 @@ private:
 
     Msr msrs_[kMaxMsrs] = {};
     uint32_t msrCount_ = 0;
+    MsrDevice* msrDevices_[kMaxMsrDevices] = {};
+    uint32_t msrDeviceCount_ = 0;
 
     FaultEntry faults_[kMaxFaults] = {};
     uint32_t faultCount_ = 0;

@@ -25,6 +25,7 @@ enum class DeviceKind : uint8_t {
     Pci = 4,
     Memory = 5,
     EcFlash = 6,
+    Msr = 7,
 };
 
 class Device {
@@ -90,6 +91,13 @@ public:
 
 protected:
     ~PortDevice() = default;
+    // For windows that software can move (a Super I/O's base registers):
+    // count 0 decodes nothing. The board does not check overlaps again; the
+    // first device that claims a port answers it.
+    void relocate(uint16_t first, uint16_t count) {
+        first_ = first;
+        count_ = count;
+    }
 
 private:
     uint16_t first_;
@@ -177,6 +185,30 @@ public:
 
 protected:
     ~EcFlashHandler() = default;
+};
+
+// A model-specific register whose value the processor computes (the
+// time-stamp counter); plain ones are Board::addMsr entries.
+class MsrDevice : public Device {
+public:
+    constexpr MsrDevice(const char* name, uint32_t index) : Device(DeviceKind::Msr, name), index_(index) {}
+
+    uint32_t index() const { return index_; }
+
+    virtual bool readMsr(uint64_t* value) {
+        (void)value;
+        return false;
+    }
+    virtual bool writeMsr(uint64_t value) {
+        (void)value;
+        return false;
+    }
+
+protected:
+    ~MsrDevice() = default;
+
+private:
+    uint32_t index_;
 };
 
 // One PCI function's configuration space.
