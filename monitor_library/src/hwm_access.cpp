@@ -1,7 +1,6 @@
 #include "monitor_library/hwm_access.h"
 
 #include "kvio_exports.h"
-#include "panel_shared.h"
 
 namespace hwm {
 
@@ -14,25 +13,6 @@ Fn Export(HMODULE module, const char* name) {
 }
 
 }  // namespace
-
-BOOL PortLockCall(BOOL (*access)(void* context), void* context) {
-    HANDLE ocdeck = OpenMutexW(SYNCHRONIZE, FALSE, HP_MUTEX_OCDECK);
-    HANDLE overclocking = OpenMutexW(SYNCHRONIZE, FALSE, HP_MUTEX_OVERCLOCKING);
-    BOOL result;
-    if (ocdeck && overclocking) {
-        WaitForSingleObject(ocdeck, INFINITE);
-        WaitForSingleObject(overclocking, INFINITE);
-        result = access(context);
-        ReleaseMutex(overclocking);
-        ReleaseMutex(ocdeck);
-        Sleep(10);
-    } else {
-        result = access(context);
-    }
-    if (overclocking) CloseHandle(overclocking);
-    if (ocdeck) CloseHandle(ocdeck);
-    return result;
-}
 
 BOOL KvIoAccess::LockedIoProtocol(int read, DWORD port, DWORD value, BYTE* data) {
     auto io = Export<PFN_IoProtocol>(module_, "IoProtocol");

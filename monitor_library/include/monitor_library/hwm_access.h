@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "port_lock.h"
+
 namespace hwm {
 
 class HwmAccess {
@@ -47,11 +49,9 @@ private:
 // The port lock around one port access, shared with the overclocking tool:
 // when both KR_OCDECK and KR_OVERCLOCKING exist, take them in that order,
 // make the access, release both and pause 10 ms; otherwise go ahead at once.
-BOOL PortLockCall(BOOL (*access)(void* context), void* context);
-
 template <typename Access>
 BOOL WithPortLock(Access access) {
-    return PortLockCall([](void* c) -> BOOL { return (*static_cast<Access*>(c))(); }, &access);
+    return portlock::WithPortLock(10, access);
 }
 
 // The speaker siren's two port sequences (8254 channel 2 and port 0x61).
