@@ -1,0 +1,65 @@
+// Register contents of each board type's regulators for the rail model's
+// tests on the fake, and the start traces they give.
+#pragma once
+
+#include "fake_chips.h"
+
+namespace octest {
+
+// Board type 1: IT8266R level 3, VT1115M VID 0x4C, KorOne levels 2 and 9,
+// the IT8720F's GPIO base 0x0A00 with bit 3 clear (the high range).
+inline void Type1Chips(FakeChips& c) {
+    c.Slave(0x6E)[18] = 0x40;
+    c.Slave(0x6E)[19] = 0x01;
+    c.Slave(0xE0)[0x18] = 0x4C;
+    c.Slave(0x5E)[5] = 0x20;
+    c.Slave(0x5E)[7] = 0x90;
+    c.Slave(0x60);
+    c.indexed[{0x2E, 0x62}] = 0x0A;
+    c.indexed[{0x2E, 0x63}] = 0x00;
+    c.ports[0xA01] = 0x00;
+}
+
+inline Lines KorOneModeTrace() { return {"S 5E 09?", "S 5E 09=00", "S 5E 09?", "S 5E 0A=08"}; }
+
+inline Lines It8720fStartTrace() {
+    return {"P 2E=87",    "P 2E=01",    "P 2E=55",    "P 2E=55",    "I 2E 07?",   "I 2E 07=07", "I 2E 62?",
+            "I 2E 63?",   "I 2E 07=00", "I 2E 02?",   "I 2E 02=02", "P 2E=87",    "P 2E=01",    "P 2E=55",
+            "P 2E=55",    "I 2E 07?",   "I 2E 07=07", "I 2E 26?",   "I 2E 26=08", "I 2E C1?",   "I 2E C1=08",
+            "I 2E C9?",   "I 2E C9=08", "I 2E 07=00", "I 2E 02?",   "I 2E 02=02"};
+}
+
+inline Lines Type1StartTrace() {
+    return Concat({{"S 6E 00?", "S 6E 00=08", "S 6E 00=00", "S 6E 12?", "S 6E 13?", "S E0 18?"}, KorOneModeTrace(),
+                   It8720fStartTrace(), {"P A01?", "S 5E 05?"}, KorOneModeTrace(), {"S 5E 07?"}});
+}
+
+// Board type 2: KorTwo codes in range (registers 2, 3, 4, 1).
+inline void Type2Chips(FakeChips& c) {
+    std::vector<BYTE>& k = c.Slave(0x54);
+    k[2] = 150;
+    k[3] = 160;
+    k[4] = 130;
+    k[1] = 120;
+    c.Slave(0x60);
+    c.Slave(0x6A);
+}
+
+// Board type 4: VID mode, unlocked, VID 0x4C (index 102); rail codes.
+inline void Type4Chips(FakeChips& c) {
+    c.ec[0xCFD] = 0;
+    c.ec[0xC90] = 0x20;
+    c.ec[0xC91] = 0x4C;
+    c.ec[0xC4A] = 90;   // rail 1
+    c.ec[0xC4B] = 80;   // rail 2
+    c.ec[0xC49] = 150;  // rail 3
+    c.ec[0xC48] = 120;  // rail 4
+    c.ec[0xC4C] = 60;   // rail 5
+    c.ec[0xC4D] = 200;  // rail 6: above its range
+}
+
+inline Lines Type4StartTrace() {
+    return {"E CFD?", "E C90?", "E C91?", "E C4A?", "E C4B?", "E C49?", "E C48?", "E C4C?", "E C4D?"};
+}
+
+}  // namespace octest
