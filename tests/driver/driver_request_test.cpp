@@ -138,6 +138,25 @@ TEST_F(DriverRequests, ServedRequestsReturnTheirBytes) {
     EXPECT_EQ(0x20, r.out[0]);
 }
 
+TEST_F(DriverRequests, TimeStampCounterRunsOnHostTimeAndRestartsWithTheBoard) {
+    auto tsc = [] {
+        uint32_t index = 0x10;
+        Reply r = Control(gDevice, IOCTL_MSR_ACCESS, &index, 4, 8);
+        EXPECT_TRUE(r.ok) << r.error;
+        uint64_t v = 0;
+        if (r.out.size() == 8) std::memcpy(&v, r.out.data(), 8);
+        return v;
+    };
+    ASSERT_TRUE(BoardOp(gDevice, BOARD_OP_TIME, 0, 0, 0, BOARD_TIME_FREEZE).ok);
+    uint64_t first = tsc();
+    Sleep(20);
+    uint64_t second = tsc();
+    EXPECT_GT(second, first) << "counts while the board clock stands";
+    ASSERT_TRUE(BoardOp(gDevice, BOARD_OP_TIME, 0, 0, 0, BOARD_TIME_RUN).ok);
+    ASSERT_TRUE(BoardOp(gDevice, BOARD_OP_SELECT, 0, 0, 0, kBoardDefaultType).ok);
+    EXPECT_LT(tsc(), second) << "a rebuilt board starts again from 0";
+}
+
 TEST_F(DriverRequests, SelectReadSetAndLogThroughThePrivateCode) {
     ASSERT_TRUE(BoardOp(gDevice, BOARD_OP_SELECT, 0, 0, 0, 4).ok);
     EXPECT_EQ(4u, Ping(gDevice).boardType);
