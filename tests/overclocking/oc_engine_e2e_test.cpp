@@ -1,0 +1,403 @@
+// The overclocking engine against the simulated board through KvIoDll and
+// the stand-in driver: checked-in traces of the board's access log per
+// board type, the chips' state afterwards, faults, and the port lock
+// against another process.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board_control.h"
+#include "board_trace.h"
+#include "chips/clockgen.h"
+#include "engine/chip_access.h"
+#include "engine/rail_model.h"
+#include "fake_dialog.h"
+#include "golden_traces.h"
+#include "kvio_exports.h"
+#include "test_support/driver.h"
+#include "test_support/files.h"
+#include "test_support/process.h"
+
+using namespace oc;
+using namespace octest;
+
+namespace {
+
+using test_support::OwnFolder;
+
+HMODULE g_kvio = nullptr;
+HANDLE g_device = nullptr;
+
+class DriverEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        drvtest::RemoveService();
+        g_kvio = LoadLibraryW((OwnFolder() + L"\\" + KVIO_DLL_NAME).c_str());
+        ASSERT_NE(nullptr, g_kvio);
+        auto initial = reinterpret_cast<PFN_InitialDriver>(reinterpret_cast<void*>(GetProcAddress(g_kvio, "InitialDriver")));
+        auto handle = reinterpret_cast<PFN_GetDriverHandle>(reinterpret_cast<void*>(GetProcAddress(g_kvio, "GetDriverHandle")));
+        ASSERT_TRUE(initial && handle);
+        ASSERT_EQ(1, initial(1));
+        g_device = handle();
+        ASSERT_NE(nullptr, g_device);
+        ASSERT_EQ(BOARD_CONTROL_MAGIC, drvtest::Ping(g_device).magic);
+    }
+    void TearDown() override {
+        if (g_kvio) {
+            auto uninstall = reinterpret_cast<PFN_UninstallDriver>(reinterpret_cast<void*>(GetProcAddress(g_kvio, "UninstallDriver")));
+            if (uninstall) uninstall();
+            FreeLibrary(g_kvio);
+        }
+    }
+};
+
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new DriverEnvironment);
+
+// What the panel would publish, asked of KvIoDll as the panel does.
+struct SmbusData {
+    WORD base = 0;
+    DWORD type = 0;
+};
+SmbusData QuerySmbus() {
+    auto base = reinterpret_cast<PFN_GetSMBusBaseAddress>(reinterpret_cast<void*>(GetProcAddress(g_kvio, "GetSMBusBaseAddress")));
+    auto type = reinterpret_cast<PFN_GetSMBusType>(reinterpret_cast<void*>(GetProcAddress(g_kvio, "GetSMBusType")));
+    SmbusData d;
+    if (base && type) {
+        d.base = static_cast<WORD>(base(0) & 0xFFFF);
+        d.type = type();
+    }
+    return d;
+}
+
+class OcBoard : public ::testing::Test {
+protected:
+    void TearDown() override { drvtest::BoardOp(g_device, BOARD_OP_FAULT_CLEAR); }
+
+    // Builds the board model afresh; the panel publishes model 3 as type 2.
+    void Board(uint32_t model) {
+        ASSERT_TRUE(drvtest::BoardOp(g_device, BOARD_OP_SELECT, 0, 0, 0, model).ok);
+        boardType = model == 3 ? 2 : model;
+        smbus = QuerySmbus();
+        ASSERT_EQ(BOARD_SMBUS0_BASE, smbus.base);
+        io = std::make_shared<KvIoChipAccess>(g_kvio, g_device, smbus.type);
+        ClearLog();
+    }
+    Lines Trace() { return BoardLines(drvtest::ReadLog(g_device, true)); }
+    void ClearLog() { drvtest::BoardOp(g_device, BOARD_OP_LOG_CLEAR); }
+    uint32_t Get(uint32_t kind, uint32_t address, uint32_t reg) {
+        drvtest::Reply r = drvtest::BoardOp(g_device, BOARD_OP_REG_GET, kind, address, reg, 0, 0, sizeof(BoardControlReply));
+        BoardControlReply reply = {};
+        if (r.ok && r.returned >= sizeof reply) memcpy(&reply, r.out.data(), sizeof reply);
+        return reply.value;
+    }
+    bool Set(uint32_t kind, uint32_t address, uint32_t reg, uint32_t value) {
+        return drvtest::BoardOp(g_device, BOARD_OP_REG_SET, kind, address, reg, value).ok;
+    }
+    uint32_t Smbus(BYTE slave, uint32_t reg) { return Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, slave), reg); }
+    void Fault(uint32_t kind, uint32_t address) {
+        ASSERT_TRUE(drvtest::BoardOp(g_device, BOARD_OP_FAULT_SET, kind, address, 0, BOARD_FAULT_REFUSE).ok);
+    }
+    std::unique_ptr<CMBTypeManager> Rails() {
+        return std::make_unique<CMBTypeManager>(&dialog, *io, &boardType, smbus.base);
+    }
+
+    uint32_t boardType = 0;
+    SmbusData smbus;
+    std::shared_ptr<KvIoChipAccess> io;
+    FakeDialog dialog;
+};
+
+// Rail (group, row) pairs in rail order.
+std::vector<std::pair<RailGroup, int>> RowsOf(const CMBTypeManager& m) {
+    std::vector<std::pair<RailGroup, int>> rows;
+    for (RailGroup g : {RailGroupCpu, RailGroupChipset, RailGroupMemory})
+        for (int r = 0; r < m.GroupRailCount(g); ++r) rows.push_back({g, r});
+    return rows;
+}
+
+TEST_F(OcBoard, RailStartAndApplyOnEachModel) {
+    struct Case {
+        uint32_t model;
+        Lines start;
+        std::vector<Lines> apply;
+        int launches;
+    } cases[] = {
+        {1, GoldenType1Start(), GoldenType1Apply(), 4},
+        {2, GoldenType2Start(), GoldenType2Apply(), 0},
+        {3, GoldenType2Start(), GoldenType2Apply(), 0},
+        {4, GoldenType4Start(), GoldenType4Apply(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        Board(c.model);
+        dialog.launches = 0;
+        auto rails = Rails();
+        EXPECT_EQ(Joined(c.start), Joined(Trace()));
+        auto rows = RowsOf(*rails);
+        ASSERT_EQ(c.apply.size(), rows.size());
+        for (size_t n = 0; n < rows.size(); ++n) {
+            rails->StepRail(rows[n].second, rows[n].first, 1);
+            EXPECT_TRUE(Trace().empty()) << "a step writes nothing";
+            rails->ApplyRail(static_cast<int>(n));
+            EXPECT_EQ(Joined(c.apply[n]), Joined(Trace())) << "rail " << n;
+        }
+        EXPECT_EQ(c.launches, dialog.launches);
+    }
+}
+
+// What the chips do with those writes.
+TEST_F(OcBoard, RailsReachTheRegulators) {
+    Board(1);
+    auto rails = Rails();
+    for (size_t n = 0; n < 7; ++n) {
+        auto rows = RowsOf(*rails);
+        rails->StepRail(rows[n].second, rows[n].first, 1);
+        rails->ApplyRail(static_cast<int>(n));
+    }
+    EXPECT_EQ(1075000u, Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x6E), 0x100)) << "IT8266R level 6";
+    EXPECT_EQ(1306250u, Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0xE0), 0x100)) << "VT1115M VID 0x31";
+    EXPECT_EQ(4u, Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x5E), 0x105));
+    EXPECT_EQ(4u, Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x5E), 0x107));
+    EXPECT_FLOAT_EQ(1.30625f, rails->GetRailValue(1, RailGroupCpu));
+    // Rail 3 into the high range: level 0 and the GPIO output low.
+    for (int i = 0; i < 12; ++i) rails->StepRail(3, RailGroupCpu, 1);
+    EXPECT_EQ(16, rails->Rail(3)->index);
+    Trace();
+    rails->ApplyRail(3);
+    EXPECT_EQ(Joined({"S 5E 05=00", "S 5E 06=00", "P 801?", "P 801=F7"}), Joined(Trace()));
+    EXPECT_EQ(0u, Get(BOARD_DEV_PORT, 0x801, 0x100)) << "range pin low";
+
+    Board(2);
+    rails = Rails();
+    for (size_t n = 0; n < 8; ++n) {
+        auto rows = RowsOf(*rails);
+        rails->StepRail(rows[n].second, rows[n].first, 1);
+        rails->ApplyRail(static_cast<int>(n));
+    }
+    EXPECT_EQ(115u, Smbus(0x54, 2));
+    EXPECT_EQ(128u, Smbus(0x54, 3));
+    EXPECT_EQ(128u, Smbus(0x54, 4));
+    EXPECT_EQ(128u, Smbus(0x54, 1));
+
+    Board(4);
+    rails = Rails();
+    for (size_t n = 0; n < 7; ++n) {
+        auto rows = RowsOf(*rails);
+        rails->StepRail(rows[n].second, rows[n].first, 1);
+        rails->ApplyRail(static_cast<int>(n));
+    }
+    const uint32_t readBack[7] = {0, 94, 86, 141, 117, 59, 59};
+    const uint32_t readBackReg[7] = {0, 0xC4A, 0xC4B, 0xC49, 0xC48, 0xC4C, 0xC4D};
+    for (int n = 1; n < 7; ++n) EXPECT_EQ(readBack[n], Get(BOARD_DEV_EC, readBackReg[n], 0)) << "rail " << n;
+    EXPECT_EQ(0x41u, Get(BOARD_DEV_EC, 0xC91, 0));
+    // Above 1.600 V: VID 2 and the offset the controller reads back at 0xC4E.
+    EXPECT_EQ(1640, rails->SetRailFromRemote(0, 180, true));
+    Trace();
+    rails->ApplyRail(0);
+    EXPECT_EQ(Joined({"E C46=04", "E CAB=02", "E CA9=02", "E C91=02", "E CA9=02"}), Joined(Trace()));
+    EXPECT_EQ(4u, Get(BOARD_DEV_EC, 0xC4E, 0));
+    auto again = Rails();
+    EXPECT_EQ(180, again->Rail(0)->index) << "read back as 176 + the offset";
+}
+
+// ---- clock generator ----
+
+struct NoPause : TimeSources {
+    int64_t PerformanceCounter() override { return 0; }
+    int64_t PerformanceFrequency() override { return 1; }
+    uint32_t MultimediaTime() override { return 0; }
+    uint64_t TimeStampCounter() override { return 0; }
+    void Pause(DWORD) override {}
+};
+
+TEST_F(OcBoard, SetFsbOnEachModel) {
+    struct Case {
+        uint32_t model;
+        float before, target;
+        Lines trace;
+        uint32_t lowKHz, highKHz;
+    } cases[] = {
+        {1, 333.34f, 343.0f, GoldenBlockWrite("01", "01"), 343000, 343100},
+        {2, 266.67f, 276.0f, GoldenBlockWrite("01", "01"), 276000, 276000},
+        {3, 266.67f, 276.0f, GoldenBlockWrite("01", "01"), 276000, 276000},
+        {4, 133.33f, 143.33f, {"E CA1=00", "E CA2=8F", "E CA3=00", "E CA1=01"}, 143000, 143000},
+    };
+    NoPause time;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        Board(c.model);
+        auto chip = MakeClockgen(boardType, *io, time);
+        ASSERT_TRUE(chip);
+        chip->Init(smbus.base);
+        EXPECT_NEAR(c.before, chip->GetFsb(false), 0.01);
+        Trace();
+        EXPECT_NE(0, chip->SetFsb(c.target));
+        EXPECT_EQ(Joined(c.trace), Joined(Trace()));
+        uint32_t khz = Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0xD2), 0x100);
+        EXPECT_GE(khz, c.lowKHz);
+        EXPECT_LE(khz, c.highKHz);
+        EXPECT_NEAR(khz / 1000.0, chip->GetFsb(false), 0.01);
+        EXPECT_EQ(15u, Smbus(0xD2, 8)) << "byte count as it was";
+    }
+}
+
+TEST_F(OcBoard, PcieClockOnModel1) {
+    NoPause time;
+    Board(1);
+    auto chip = MakeClockgen(1, *io, time);
+    chip->Init(smbus.base);
+    EXPECT_EQ(Joined({"C 0:0.0 00?"}), Joined(Trace())) << "the 9LPRS919 starts without touching the chip";
+    EXPECT_EQ(100, chip->GetPcieClock(false));
+    EXPECT_EQ(Joined(GoldenBlockRead("01")), Joined(Trace()));
+    EXPECT_NE(0, chip->SetPcieClock(105.0f));
+    EXPECT_EQ(Joined(GoldenBlockWrite("01", "01")), Joined(Trace()));
+    uint32_t khz = Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0xD2), 0x101);
+    EXPECT_GE(khz, 105000u);
+    EXPECT_LT(khz, 105100u);
+    EXPECT_EQ(105, chip->GetPcieClock(false));
+    Trace();
+    EXPECT_EQ(0, chip->SetPcieClock(256.0f));
+    EXPECT_TRUE(Trace().empty());
+}
+
+TEST_F(OcBoard, MemoryClockOnEachModel) {
+    struct Case {
+        uint32_t model;
+        int mhz;
+        Lines trace;
+    } cases[] = {
+        {1, 800, {"C 0:0.0 48?", "M FED14C00?"}},          // MCHBAR: DDR2-800 on FSB 333
+        {2, 800, {"C FF:3.4 50?", "B A0 09+1?"}},          // no uncore on a P45: the SPD's 2.5 ns
+        {3, 800, {"C FF:3.4 50?", "B A0 09+1?"}},
+        {4, 1067, {"C FF:3.4 50?"}},                       // ratio 8 on the X58's uncore
+    };
+    NoPause time;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        Board(c.model);
+        auto chip = MakeClockgen(boardType, *io, time);
+        chip->Init(smbus.base);
+        float fsb = chip->GetFsb(false);
+        Trace();
+        EXPECT_EQ(c.mhz, chip->GetMemoryClock(fsb));
+        EXPECT_EQ(Joined(c.trace), Joined(Trace()));
+    }
+}
+
+// ---- faults: a chip that does not answer gets nothing written ----
+
+// Whether the trace writes anything to the chip whose lines start with prefix.
+bool WritesTo(const Lines& trace, const std::string& prefix) {
+    for (const std::string& l : trace)
+        if (l.rfind(prefix, 0) == 0 && l.find('=') != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(OcBoard, FaultPerChipWritesNothingBack) {
+    NoPause time;
+    {
+        SCOPED_TRACE("clock generator");
+        Board(2);
+        auto chip = MakeClockgen(2, *io, time);
+        chip->Init(smbus.base);
+        Fault(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0xD2));
+        Trace();
+        EXPECT_EQ(0, chip->SetFsb(280.0f));
+        EXPECT_EQ(0, chip->SetPcieClock(110.0f));
+        EXPECT_EQ(Joined({"B D2 08+1? !", "B D2 08+1? !"}), Joined(Trace()));
+    }
+    struct Case {
+        const char* name;
+        uint32_t model;
+        uint32_t kind, address;
+        const char* prefix;
+        int rail;  // stepped and applied after the start (read-modify-writes); -1 none
+    } cases[] = {
+        {"IT8266R", 1, BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x6E), "S 6E", 0},
+        {"VT1115M", 1, BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0xE0), "S E0", 1},
+        {"KorOne", 1, BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x5E), "S 5E", -1},
+        {"IT8720F GPIO", 1, BOARD_DEV_PORT, 0x801, "P 801", 3},
+        {"KorTwo", 2, BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x54), "S 54", -1},
+        {"EC rail request", 4, BOARD_DEV_EC, 0xCAF, "E CAF", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board(c.model);
+        if (c.model == 2) ASSERT_TRUE(Set(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x54), 3, 230));  // out of range
+        Fault(c.kind, c.address);
+        auto rails = Rails();
+        if (c.rail >= 0) {
+            auto rows = RowsOf(*rails);
+            rails->StepRail(rows[c.rail].second, rows[c.rail].first, 1);
+            rails->ApplyRail(c.rail);
+        }
+        Lines trace = Trace();
+        EXPECT_FALSE(WritesTo(trace, c.prefix)) << Joined(trace);
+        bool tried = false;
+        for (const std::string& l : trace) tried |= l.rfind(c.prefix, 0) == 0;
+        EXPECT_TRUE(tried) << "the chip was asked";
+        if (c.model == 2) {
+            drvtest::BoardOp(g_device, BOARD_OP_FAULT_CLEAR);
+            EXPECT_EQ(230u, Smbus(0x54, 3)) << "the KorTwo code stays as it was";
+        }
+    }
+}
+
+// ---- the port lock against another process ----
+
+TEST_F(OcBoard, PortAccessWaitsForAnotherProcessHoldingBothMutexes) {
+    Board(1);
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, L"oc_e2e_held");
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, L"oc_e2e_release");
+    HANDLE holder = test_support::Start(OwnFolder() + L"\\oc_mutex_holder.exe", L"oc_e2e_held oc_e2e_release");
+    ASSERT_NE(nullptr, holder);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held, 20000));
+    Trace();
+    std::atomic<bool> done{false};
+    BYTE value = 0;
+    std::thread access([&] {
+        io->CallIoProtocol(1, 0x801, 0, &value);
+        done = true;
+    });
+    Sleep(300);
+    EXPECT_FALSE(done.load()) << "waits while another process holds both";
+    EXPECT_TRUE(Trace().empty());
+    SetEvent(release);
+    access.join();
+    EXPECT_EQ(Joined({"P 801?"}), Joined(Trace()));
+    EXPECT_EQ(0xFF, value);
+    WaitForSingleObject(holder, 20000);
+    DWORD code = 1;
+    GetExitCodeProcess(holder, &code);
+    EXPECT_EQ(0u, code);
+    CloseHandle(holder);
+    CloseHandle(held);
+    CloseHandle(release);
+}
+
+TEST_F(OcBoard, PortAccessLeavesNoHandleBehind) {
+    Board(1);
+    // The panel's mutex exists, KR_OCDECK does not: each access goes ahead.
+    HANDLE overclocking = CreateMutexW(nullptr, FALSE, L"KR_OVERCLOCKING");
+    ASSERT_NE(nullptr, overclocking);
+    DWORD before = 0, after = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &before);
+    int ok = 0;
+    for (int i = 0; i < 200; ++i) {
+        BYTE v = 0;
+        ok += io->CallIoProtocol(1, 0x801, 0, &v) ? 1 : 0;
+    }
+    GetProcessHandleCount(GetCurrentProcess(), &after);
+    EXPECT_EQ(200, ok);
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(200u, Trace().size());
+    CloseHandle(overclocking);
+}
+
+}  // namespace
