@@ -6,6 +6,23 @@
 
 namespace oc {
 
+static_assert(KVCPUID_TEXT_SIZE == 256, "text queries fill 256 bytes");
+static_assert(CPUID_QUERY_NAME == KVCPUID_NAME && CPUID_QUERY_REF_RATIO == KVCPUID_REFERENCE_RATIO &&
+                  CPUID_QUERY_CUR_RATIO == KVCPUID_CURRENT_RATIO && CPUID_QUERY_TSC_SCALING == KVCPUID_TSC_AT_REFERENCE,
+              "query identifiers");
+
+void KvCpuIdQueries::QueryText(uint32_t id, char (&text)[256]) {
+    text[0] = 0;
+    if (info_ && info_->ops && info_->ops->QueryText) info_->ops->QueryText(info_, id, text);
+    text[255] = 0;
+}
+
+int32_t KvCpuIdQueries::QueryNumber(uint32_t id) {
+    int value = 0;
+    if (info_ && info_->ops && info_->ops->QueryNumber) info_->ops->QueryNumber(info_, id, &value);
+    return value;
+}
+
 double QueryRatio(CpuIdQueries* queries, uint32_t id) {
     if (!queries) return 0;
     char text[256] = {};

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "kvcpuid.h"
+
 namespace oc {
 
 enum : uint32_t {
@@ -21,6 +23,19 @@ public:
     // A zero-terminated 8-bit text of at most 256 characters ("" for none).
     virtual void QueryText(uint32_t id, char (&text)[256]) = 0;
     virtual int32_t QueryNumber(uint32_t id) = 0;
+};
+
+// The queries through kvcpuid's object (CreateCpuInfo's result, owned by
+// the caller, who keeps it until this adapter is gone). A null object
+// answers "" and 0.
+class KvCpuIdQueries : public CpuIdQueries {
+public:
+    explicit KvCpuIdQueries(KvCpuInfo* info) : info_(info) {}
+    void QueryText(uint32_t id, char (&text)[256]) override;
+    int32_t QueryNumber(uint32_t id) override;
+
+private:
+    KvCpuInfo* info_;
 };
 
 // A text query read as a decimal number; 0 when it is not a positive one.

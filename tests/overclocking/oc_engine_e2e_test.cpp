@@ -16,6 +16,8 @@
 #include "board_trace.h"
 #include "chips/clockgen.h"
 #include "engine/chip_access.h"
+#include "engine/cpu_clock.h"
+#include "kvcpuid.h"
 #include "engine/rail_model.h"
 #include "fake_dialog.h"
 #include "golden_traces.h"
@@ -288,6 +290,54 @@ TEST_F(OcBoard, MemoryClockOnEachModel) {
         EXPECT_EQ(c.mhz, chip->GetMemoryClock(fsb));
         EXPECT_EQ(Joined(c.trace), Joined(Trace()));
     }
+}
+
+// ---- the measured clock: MSR 0x10 through the driver, ratios from kvcpuid ----
+
+TEST_F(OcBoard, MeasuredClockFollowsSetFsb) {
+    HMODULE cpuid = LoadLibraryW((OwnFolder() + L"\\" + KVCPUID_DLL_NAME).c_str());
+    ASSERT_NE(nullptr, cpuid);
+    auto create = reinterpret_cast<PFN_CreateCpuInfo>(reinterpret_cast<void*>(GetProcAddress(cpuid, "CreateCpuInfo")));
+    auto destroy = reinterpret_cast<PFN_DestroyCpuInfo>(reinterpret_cast<void*>(GetProcAddress(cpuid, "DestroyCpuInfo")));
+    ASSERT_TRUE(create && destroy);
+    struct Case {
+        uint32_t model;
+        double ratio;
+    } cases[] = {{1, 9}, {2, 9}, {3, 10.5}, {4, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        Board(c.model);
+        KvCpuInfo* info = create(g_device);
+        ASSERT_NE(nullptr, info);
+        auto time = std::make_shared<SystemTimeSources>(io);
+        ClockProcessState state;
+        {
+            CRealCpuClock clock(boardType, smbus.base, io, std::make_shared<KvCpuIdQueries>(info), time, &state);
+            EXPECT_EQ(c.ratio, clock.ReferenceMultiplier());
+            EXPECT_EQ(1, clock.Scaling());
+            auto board = [&] { return Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0xD2), 0x100) / 1000.0; };
+            auto measure = [&] {
+                ClockReading r;
+                clock.MeasureCpuClock(&r);
+                Sleep(800);
+                clock.MeasureCpuClock(&r);
+                return r;
+            };
+            double before = board();
+            ClockReading r = measure();
+            EXPECT_FALSE(time->UsesRdtsc()) << "the counter comes from MSR 0x10";
+            EXPECT_EQ(c.ratio, r.multiplier);
+            EXPECT_NEAR(before, r.baseClock, before * 0.005);
+            EXPECT_NEAR(before * c.ratio, r.cpuClock, before * c.ratio * 0.005);
+            ASSERT_NE(0, clock.Clockgen()->SetFsb(static_cast<float>(static_cast<int>(before + 0.5) + 10)));
+            double after = board();
+            EXPECT_NEAR(before + 10, after, 1.0);
+            r = measure();
+            EXPECT_NEAR(after, r.baseClock, after * 0.005);
+        }
+        destroy(info);
+    }
+    FreeLibrary(cpuid);
 }
 
 // ---- faults: a chip that does not answer gets nothing written ----
