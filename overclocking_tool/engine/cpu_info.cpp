@@ -7,8 +7,9 @@
 namespace oc {
 
 static_assert(KVCPUID_TEXT_SIZE == 256, "text queries fill 256 bytes");
-static_assert(CPUID_QUERY_NAME == KVCPUID_NAME && CPUID_QUERY_REF_RATIO == KVCPUID_REFERENCE_RATIO &&
-                  CPUID_QUERY_CUR_RATIO == KVCPUID_CURRENT_RATIO && CPUID_QUERY_TSC_SCALING == KVCPUID_TSC_AT_REFERENCE,
+static_assert(uint32_t(CPUID_QUERY_NAME) == KVCPUID_NAME && uint32_t(CPUID_QUERY_REF_RATIO) == KVCPUID_REFERENCE_RATIO &&
+                  uint32_t(CPUID_QUERY_CUR_RATIO) == KVCPUID_CURRENT_RATIO &&
+                  uint32_t(CPUID_QUERY_TSC_SCALING) == KVCPUID_TSC_AT_REFERENCE,
               "query identifiers");
 
 void KvCpuIdQueries::QueryText(uint32_t id, char (&text)[256]) {

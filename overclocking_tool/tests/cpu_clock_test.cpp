@@ -61,6 +61,27 @@ TEST(ClockRamp, StepsOfOneMHzToTheSlider) {
     EXPECT_TRUE(StepRamp(1.0f, 0).position == 0 && !StepRamp(1.0f, 0).write) << "no slider, no step";
 }
 
+TEST(ClockMeasure, CounterFromMsr10OrRdtscFromTheFirstSample) {
+    auto chips = std::make_shared<FakeChips>();
+    chips->msr[0x10] = 0x123456789ull;
+    SystemTimeSources msr(chips);
+    EXPECT_EQ(0x123456789ull, msr.TimeStampCounter());
+    EXPECT_FALSE(msr.UsesRdtsc());
+    chips->failMsr = true;
+    EXPECT_EQ(0x123456789ull, msr.TimeStampCounter()) << "a later failure repeats the last count";
+    EXPECT_FALSE(msr.UsesRdtsc());
+
+    auto none = std::make_shared<FakeChips>();
+    SystemTimeSources fallback(none);
+    uint64_t a = fallback.TimeStampCounter();
+    EXPECT_TRUE(fallback.UsesRdtsc());
+    none->msr[0x10] = 5;
+    Sleep(1);
+    uint64_t b = fallback.TimeStampCounter();
+    EXPECT_GT(b, a) << "rdtsc from then on";
+    EXPECT_NE(5u, b);
+}
+
 // ---- a virtual machine for the thread ----
 
 // Every clock derives from one virtual time that moves 1 s at each pause and
