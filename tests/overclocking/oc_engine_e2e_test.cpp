@@ -316,10 +316,12 @@ TEST_F(OcBoard, MeasuredClockFollowsSetFsb) {
             EXPECT_EQ(c.ratio, clock.ReferenceMultiplier());
             EXPECT_EQ(1, clock.Scaling());
             auto board = [&] { return Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0xD2), 0x100) / 1000.0; };
+            // Two seconds apart, so that a driver request held up a few ms
+            // under load stays well inside the 0.5%.
             auto measure = [&] {
                 ClockReading r;
                 clock.MeasureCpuClock(&r);
-                Sleep(800);
+                Sleep(2000);
                 clock.MeasureCpuClock(&r);
                 return r;
             };
