@@ -25,6 +25,7 @@ MODULES = [
     "assets_panel",
     "assets_registry",
     "assets_monitor_tool",
+    "assets_light_editor",
 ]
 
 

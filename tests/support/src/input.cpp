@@ -22,6 +22,30 @@ void SendClick() {
     SendInput(2, in, sizeof(INPUT));
 }
 
+namespace {
+
+void SendButton(DWORD flag) {
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flag;
+    SendInput(1, &in, sizeof(INPUT));
+}
+
+}  // namespace
+
+void SendLeftDown() { SendButton(MOUSEEVENTF_LEFTDOWN); }
+
+void SendLeftUp() { SendButton(MOUSEEVENTF_LEFTUP); }
+
+void HoldShift(bool down) {
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = VK_SHIFT;
+    in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(VK_SHIFT, MAPVK_VK_TO_VSC));
+    in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &in, sizeof(INPUT));
+}
+
 std::vector<DWORD> CaptureScreen(int x, int y, int cx, int cy) {
     std::vector<DWORD> px(static_cast<size_t>(cx) * cy, 0);
     HDC dc = GetDC(nullptr);

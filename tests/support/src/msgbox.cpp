@@ -70,4 +70,11 @@ void PressButton(HWND box) {
                  reinterpret_cast<LPARAM>(button));
 }
 
+bool PressButton(HWND box, int id) {
+    HWND button = GetDlgItem(box, id);
+    if (!button) return false;
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    return true;
+}
+
 }  // namespace test_support

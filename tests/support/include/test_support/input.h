@@ -12,6 +12,11 @@ namespace test_support {
 void SendMouseMove(int x, int y);
 // A left button press and release where the cursor is.
 void SendClick();
+// The left button pressed, or released, where the cursor is (a drag between).
+void SendLeftDown();
+void SendLeftUp();
+// Shift pressed (true) or released (false) on the keyboard.
+void HoldShift(bool down);
 
 // Pixels (0x00RRGGBB) of a block of the screen.
 std::vector<DWORD> CaptureScreen(int x, int y, int cx, int cy);

@@ -13,5 +13,8 @@ HWND FindOwnedDialog(DWORD pid, const wchar_t* ownerClass);
 HWND FindMessageBox(DWORD pid, std::wstring* text);
 // Presses the box's first button as a user would (IDOK when it has none).
 void PressButton(HWND box);
+// Presses the box's button of that id (IDYES, IDNO, IDCANCEL, ...); false
+// when the box has no such button.
+bool PressButton(HWND box, int id);
 
 }  // namespace test_support
