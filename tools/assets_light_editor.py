@@ -328,15 +328,18 @@ for _side in ("left", "right"):
 
 
 def speed_picture(lit, path):
-    """201 x 22: five segments, `lit` of them glowing (0: the disabled look);
-    the speed's name is drawn in white over the middle."""
+    """201 x 22: a track filled from the left in five steps, `lit` of them (0:
+    the disabled look), dark enough for the speed's name drawn in white over it."""
     c = Canvas(201, 22, (0.04, 0.05, 0.065, 1.0))
-    for i in range(5):
-        x0 = 4.0 + i * 39.0
-        on = i < lit
-        c.rounded_rect(x0, 15.0, x0 + 36.0, 20.0, 2.5, ACCENT if on else (0.10, 0.13, 0.17))
-        if on:
-            c.rounded_rect(x0 - 1, 13.0, x0 + 37.0, 21.0, 3.5, ACCENT, 0.18)
+    c.rounded_rect(1.0, 2.0, 200.0, 20.0, 6.0, (0.07, 0.09, 0.12))
+    if lit:
+        right = 1.0 + 199.0 * lit / 5.0
+        c.rounded_rect(1.0, 2.0, right, 20.0, 6.0, lambda x, y: mix(ACCENT_DEEP, (0.02, 0.20, 0.32), y / 22.0))
+        c.line(6.0, 18.5, right - 5.0, 18.5, 1.5, ACCENT, 0.9)
+    for i in range(1, 5):
+        x = 1.0 + 199.0 * i / 5.0
+        c.line(x, 4.0, x, 18.0, 1.0, (0.02, 0.03, 0.04), 0.8)
+    c.ring_rect(1.0, 2.0, 200.0, 20.0, 6.0, 1.0, DIM if lit else (0.14, 0.16, 0.19), 0.8)
     write_opaque_bmp(c, path)
 
 
