@@ -98,7 +98,19 @@ case "$cmd" in
   install)
     [ -d "$build/install/HaldenPanel2" ] || { echo "wine.sh: run cmake --install first" >&2; exit 1; }
     mkdir -p "$INSTALL_DIR"
+    # Files a run left read-only (the light editor's base file) keep their
+    # content: set aside, copied over, put back.
+    kept="$(mktemp -d)"
+    (cd "$INSTALL_DIR" && find . -type f ! -perm -u=w -print0) | while IFS= read -r -d '' f; do
+      mkdir -p "$kept/$(dirname "$f")"
+      mv "$INSTALL_DIR/$f" "$kept/$f"
+    done
     cp -a "$build/install/HaldenPanel2/." "$INSTALL_DIR/"
+    (cd "$kept" && find . -type f -print0) | while IFS= read -r -d '' f; do
+      rm -f "$INSTALL_DIR/$f"
+      mv "$kept/$f" "$INSTALL_DIR/$f"
+    done
+    rm -rf "$kept"
     ;;
   screenshot)
     display_env
