@@ -10,9 +10,7 @@
 
 #include "fx/fx.h"
 #include "fx/ole.h"
-
-// Name under which the list's private clipboard format is registered.
-#define LIGHT_PATTERN_FORMAT L"{6F1C2E0B-7D44-4A52-9B3E-C1A8D5E27F90} Corvex Light pattern step"
+#include "light_editor/pattern_format.h"
 
 namespace light {
 
