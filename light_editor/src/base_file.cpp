@@ -1,6 +1,7 @@
 #include "light_editor/base_file.h"
 
 #include <new>
+#include <unordered_set>
 
 #include "common_ui/helpers.h"
 #include "fx/app.h"
@@ -110,12 +111,30 @@ bool ReadItems(Reader& in, std::vector<ReadItem>* items) {
     return true;
 }
 
+// Names already taken, by their upper-case form: a quick look before the
+// model's own comparison.
+class TakenNames {
+public:
+    bool Has(const CKRLTItemListCtrl& model, const std::wstring& name) const {
+        return keys_.count(Key(name)) != 0 && model.FindItem(name.c_str()) != nullptr;
+    }
+    void Add(const std::wstring& name) { keys_.insert(Key(name)); }
+
+private:
+    static std::wstring Key(const std::wstring& name) {
+        std::wstring key = name;
+        if (!key.empty()) ::CharUpperBuffW(&key[0], static_cast<DWORD>(key.size()));
+        return key;
+    }
+    std::unordered_set<std::wstring> keys_;
+};
+
 // The name itself, or with " (2)", " (3)", ... when an item has it already.
-std::wstring FreeName(const CKRLTItemListCtrl& model, const std::wstring& name) {
-    if (!model.FindItem(name.c_str())) return name;
+std::wstring FreeName(const CKRLTItemListCtrl& model, const TakenNames& taken, const std::wstring& name) {
+    if (!taken.Has(model, name)) return name;
     for (unsigned k = 2;; ++k) {
         std::wstring candidate = name + L" (" + std::to_wstring(k) + L")";
-        if (!model.FindItem(candidate.c_str())) return candidate;
+        if (!taken.Has(model, candidate)) return candidate;
     }
 }
 
@@ -136,11 +155,13 @@ BaseFileCheck DecodeBaseFile(const uint8_t* data, size_t size, CKRLTItemListCtrl
     check.ok = !in.Damaged() && check.computed == check.stored;
     if (!check.ok) return check;
 
+    TakenNames taken;
     for (const ReadItem& r : items) {
-        std::wstring name = FreeName(model, r.name);
+        std::wstring name = FreeName(model, taken, r.name);
         if (!model.AddItem(name.c_str())) continue;
-        LightItem* item = model.FindItem(name.c_str());
-        if (!item) continue;
+        taken.Add(name);
+        // The names are unique: the item of this name is the one just added.
+        LightItem* item = model.Items().back();
         item->speed = r.speed;
         for (size_t j = 0; j * 2 < r.steps.size(); ++j) {
             if (!model.AppendPattern(item, 0, 0)) break;

@@ -61,15 +61,13 @@ const UINT kListNotice = 0x505;
 const POINT kDiagram[10] = {{220, 5}, {220, 20}, {220, 30}, {160, 30}, {65, 30},
                             {5, 30},   {5, 20},   {5, 5},    {65, 5},   {160, 5}};
 
-void StretchResource(HDC dc, HDC source, UINT id, int x, int y, int w, int h) {
-    HBITMAP b = ::LoadBitmapW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id));
+void StretchBitmap(HDC dc, HDC source, HBITMAP b, int x, int y, int w, int h) {
     if (!b) return;
     BITMAP bm = {};
     ::GetObjectW(b, sizeof bm, &bm);
     HGDIOBJ old = ::SelectObject(source, b);
     ::StretchBlt(dc, x, y, w, h, source, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
     ::SelectObject(source, old);
-    ::DeleteObject(b);
 }
 
 }  // namespace
@@ -96,7 +94,10 @@ CSkinVerticleScrollbar::CSkinVerticleScrollbar() {
     m_brBack.CreateSolidBrush(kPanelColour);
 }
 
-CSkinVerticleScrollbar::~CSkinVerticleScrollbar() = default;
+CSkinVerticleScrollbar::~CSkinVerticleScrollbar() {
+    for (HBITMAP b : m_bmpParts)
+        if (b) ::DeleteObject(b);
+}
 
 void CSkinVerticleScrollbar::SetTransparency(int percent) { m_blend.SourceConstantAlpha = TransparencyAlpha(percent); }
 
@@ -105,12 +106,16 @@ HBRUSH CSkinVerticleScrollbar::CtlColor(CDC*, UINT) { return m_brBack; }
 void CSkinVerticleScrollbar::ComposePicture(HDC dc, int w, int h) {
     RECT all = {0, 0, w, h};
     ::FillRect(dc, &all, m_brBack);
+    // Loaded once, kept for every draw.
+    const UINT ids[4] = {IDB_SCROLL_UP, IDB_SCROLL_TRACK, IDB_SCROLL_DOWN, IDB_SCROLL_THUMB};
+    for (int i = 0; i < 4; ++i)
+        if (!m_bmpParts[i]) m_bmpParts[i] = ::LoadBitmapW(AfxGetResourceHandle(), MAKEINTRESOURCEW(ids[i]));
     HDC source = ::CreateCompatibleDC(dc);
     ::SetStretchBltMode(dc, COLORONCOLOR);
-    StretchResource(dc, source, IDB_SCROLL_UP, 0, 0, w, 26);
-    StretchResource(dc, source, IDB_SCROLL_TRACK, 0, 26, w, h - 26);
-    StretchResource(dc, source, IDB_SCROLL_DOWN, 0, h - 26, w, 26);
-    if (m_pOwner && m_pOwner->GetRangeCount() != 0) StretchResource(dc, source, IDB_SCROLL_THUMB, 0, m_nThumbTop, w, 26);
+    StretchBitmap(dc, source, m_bmpParts[0], 0, 0, w, 26);
+    StretchBitmap(dc, source, m_bmpParts[1], 0, 26, w, h - 26);
+    StretchBitmap(dc, source, m_bmpParts[2], 0, h - 26, w, 26);
+    if (m_pOwner && m_pOwner->GetRangeCount() != 0) StretchBitmap(dc, source, m_bmpParts[3], 0, m_nThumbTop, w, 26);
     ::DeleteDC(source);
 }
 

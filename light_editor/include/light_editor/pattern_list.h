@@ -72,6 +72,7 @@ protected:
     void ScrollList(UINT code, int position = 0);
 
     CBrush m_brBack;
+    HBITMAP m_bmpParts[4] = {};  // up arrow, track, down arrow, thumb
 };
 
 class CPatternListBox : public CListBox, public COleDropTarget {

@@ -1,0 +1,491 @@
+// The light pattern editor end to end on boards 1, 2 and 4: a test-only copy
+// of the installed layout with the real panel, CorvexLight, KvIoDll and the
+// stand-in driver (stubs stand in for the other tools), driven by real mouse
+// input: the panel's third row starts the editor; items, steps, LEDs and the
+// speed are edited with clicks; "Program" reaches the board's LED controller;
+// the base file is saved, kept or refused; the panel's close reaches the
+// editor's save prompt. Screenshots of the three pages stay in the build folder.
+#include <board_control.h>
+#include <driver_names.h>
+#include <panel_shared.h>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "devices/led_controller.h"
+#include "light_editor/led_ring.h"
+#include "light_editor/resource.h"
+#include "test_support/driver.h"
+#include "test_support/files.h"
+#include "test_support/input.h"
+#include "test_support/msgbox.h"
+#include "test_support/process.h"
+
+namespace {
+
+const wchar_t kInstalled[] = L"C:\\Program Files\\Korvane\\HaldenPanel2";
+const wchar_t kTestRoot[] = L"C:\\hp light e2e";
+const wchar_t kPanelKey[] = L"Software\\Korvane\\HaldenPanel2";
+const wchar_t* const kStubPaths[] = {
+    L"KCHHWM\\kchhwm.exe",  L"KCHOC\\Overclocking.exe", L"CxOcPanel\\CxOcPanel.exe",
+    L"Vestrel\\Vestrel.exe", L"OCDeck\\KvOcDeck.exe",    L"Kvcxhncfg\\Kvcxhncfg.exe",
+};
+const uint32_t kLed = BOARD_SMBUS_ADDR(0, 0x48);
+using namespace board;
+
+std::wstring Folder() { return std::wstring(kTestRoot) + L"\\HaldenPanel2\\"; }
+std::wstring BasePath() { return Folder() + L"Corvex Light\\krlcebase.pif"; }
+std::string Narrow(const std::wstring& w) { return test_support::Narrow(w, '?'); }
+
+template <class Pred>
+bool WaitFor(Pred pred, DWORD boundMs = 20000) {
+    return test_support::WaitFor(pred, boundMs, false);
+}
+
+RECT WindowRect(HWND w) {
+    RECT r = {};
+    GetWindowRect(w, &r);
+    return r;
+}
+
+void MoveTo(int x, int y) {
+    SetCursorPos(x, y);
+    test_support::SendMouseMove(x, y);
+}
+
+// A user's click at a screen point.
+void ClickAt(POINT p) {
+    MoveTo(p.x, p.y);
+    Sleep(80);
+    test_support::SendClick();
+    Sleep(200);
+}
+
+void ClickWindow(HWND w) {
+    RECT r = WindowRect(w);
+    ClickAt({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+HWND FindDescendant(HWND parent, int id) {
+    struct Find {
+        int id;
+        HWND found;
+    } f = {id, nullptr};
+    EnumChildWindows(parent, [](HWND w, LPARAM l) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(l);
+        if (GetDlgCtrlID(w) == f->id && IsWindowVisible(w)) {
+            f->found = w;
+            return FALSE;
+        }
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
+// A dialog of the process other than the editor itself: a message box or
+// the name dialog. Its texts joined in `text`.
+HWND FindBox(DWORD pid, HWND editor, std::wstring* text = nullptr, std::wstring* caption = nullptr) {
+    struct Find {
+        DWORD pid;
+        HWND editor;
+        HWND found;
+    } f = {pid, editor, nullptr};
+    EnumWindows([](HWND w, LPARAM l) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(l);
+        DWORD p = 0;
+        GetWindowThreadProcessId(w, &p);
+        wchar_t cls[32] = {};
+        GetClassNameW(w, cls, 32);
+        if (p == f->pid && w != f->editor && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) &&
+            wcslen(cls) && FindWindowExW(w, nullptr, L"Button", nullptr)) {
+            f->found = w;
+            return FALSE;
+        }
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&f));
+    if (f.found && text) {
+        text->clear();
+        wchar_t buf[512];
+        for (HWND s = FindWindowExW(f.found, nullptr, L"Static", nullptr); s; s = FindWindowExW(f.found, s, L"Static", nullptr)) {
+            GetWindowTextW(s, buf, 512);
+            *text += buf;
+        }
+    }
+    if (f.found && caption) {
+        wchar_t buf[128] = {};
+        GetWindowTextW(f.found, buf, 128);
+        *caption = buf;
+    }
+    return f.found;
+}
+
+std::vector<uint8_t> Bytes(const std::wstring& path) {
+    std::string text = test_support::ReadText(path);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    test_support::WriteText(path, std::string(bytes.begin(), bytes.end()));
+}
+
+struct ItemSpec {
+    std::wstring name;
+    uint8_t speed;
+    std::vector<uint16_t> masks;
+};
+
+std::vector<uint8_t> BaseFile(const std::vector<ItemSpec>& items, uint32_t off = 0) {
+    std::vector<uint8_t> out(8, 0);
+    uint32_t sum = static_cast<uint32_t>(items.size());
+    out[4] = static_cast<uint8_t>(items.size());
+    for (const ItemSpec& it : items) {
+        uint32_t n = static_cast<uint32_t>(it.name.size());
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(n >> (8 * i)));
+        sum += n;
+        for (wchar_t ch : it.name) {
+            out.push_back(static_cast<uint8_t>(ch));
+            out.push_back(static_cast<uint8_t>(ch >> 8));
+            sum += static_cast<uint16_t>(ch);
+        }
+        out.push_back(it.speed);
+        out.push_back(static_cast<uint8_t>(it.masks.size()));
+        sum += it.speed + static_cast<uint32_t>(it.masks.size());
+        for (uint16_t m : it.masks) {
+            out.push_back(static_cast<uint8_t>(m));
+            out.push_back(static_cast<uint8_t>(m >> 8));
+            sum += (m & 0xFF) + (m >> 8);
+        }
+    }
+    sum += off;
+    for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<uint8_t>(sum >> (8 * i));
+    return out;
+}
+
+class LightE2E : public testing::Test {
+protected:
+    int board = 0;
+    HANDLE panel = nullptr;
+    DWORD panelPid = 0;
+    HWND bar = nullptr;
+    HWND editor = nullptr;
+    DWORD editorPid = 0;
+    HANDLE editorProcess = nullptr;
+    HANDLE device = INVALID_HANDLE_VALUE;
+    int screenW = 0;
+
+    void SetUp() override {
+        screenW = GetSystemMetrics(SM_CXSCREEN);
+        ASSERT_TRUE(test_support::Exists(std::wstring(kInstalled) + L"\\Corvex Light\\CorvexLight.exe"))
+            << "the system is not installed";
+        drvtest::RemoveService();
+    }
+
+    void TearDown() override {
+        if (device != INVALID_HANDLE_VALUE) {
+            drvtest::BoardOp(device, BOARD_OP_TIME, 0, 0, 0, BOARD_TIME_RUN);
+            drvtest::BoardOp(device, BOARD_OP_FAULT_CLEAR);
+            CloseHandle(device);
+        }
+        for (HANDLE* p : {&panel, &editorProcess}) {
+            if (*p && !test_support::Ended(*p)) TerminateProcess(*p, 9);
+            if (*p) CloseHandle(*p);
+            *p = nullptr;
+        }
+        for (const wchar_t* title : {HP_TITLE_LIGHT, HP_TITLE_HWM, HP_TITLE_OCDECK, HP_TITLE_OC}) {
+            HWND w = FindWindowW(L"#32770", title);
+            DWORD pid = 0;
+            if (w) GetWindowThreadProcessId(w, &pid);
+            if (HANDLE p = pid ? OpenProcess(PROCESS_TERMINATE, FALSE, pid) : nullptr) {
+                TerminateProcess(p, 9);
+                CloseHandle(p);
+            }
+        }
+        drvtest::RemoveService();
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);
+    }
+
+    // A fresh copy of the installed layout: the real panel and editor, stubs
+    // for the other tools, the given base file, a first-run registry.
+    void Prepare(int type, const std::vector<uint8_t>& base) {
+        board = type;
+        test_support::RemoveTree(kTestRoot);
+        CreateDirectoryW(kTestRoot, nullptr);
+        ASSERT_TRUE(test_support::CopyTree(kInstalled, Folder().substr(0, Folder().size() - 1)));
+        for (const wchar_t* sys : {HP_DRIVER_FILE_32, HP_DRIVER_FILE_64}) {
+            std::wstring above = std::wstring(kInstalled) + L"\\..\\" + sys;
+            if (test_support::Exists(above))
+                CopyFileW(above.c_str(), (std::wstring(kTestRoot) + L"\\" + sys).c_str(), FALSE);
+        }
+        std::wstring stub = std::wstring(HP_BUILD_DIR) + L"\\tests\\panel\\panel_stub_tool.exe";
+        for (const wchar_t* p : kStubPaths) {
+            std::wstring target = Folder() + p;
+            CreateDirectoryW(target.substr(0, target.find_last_of(L'\\')).c_str(), nullptr);
+            ASSERT_TRUE(CopyFileW(stub.c_str(), target.c_str(), FALSE)) << Narrow(target);
+        }
+        WriteBytes(BasePath(), base);
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);
+        ASSERT_TRUE(drvtest::SetBoardTypeValue(static_cast<DWORD>(type)));
+        MoveTo(screenW / 3, GetSystemMetrics(SM_CYSCREEN) - 20);
+    }
+
+    void StartPanel() {
+        panel = test_support::Start(Folder() + L"HaldenPanel2.exe", L"", false);
+        ASSERT_NE(nullptr, panel);
+        panelPid = GetProcessId(panel);
+        ASSERT_TRUE(WaitFor([&] {
+            bar = test_support::FindOwnedDialog(panelPid, L"HaldenPanel2Class");
+            return (bar && IsWindowVisible(bar)) || test_support::Ended(panel);
+        }, 90000)) << "no bar";
+        ASSERT_FALSE(test_support::Ended(panel));
+        device = drvtest::OpenDevice();
+        ASSERT_NE(INVALID_HANDLE_VALUE, device);
+        ASSERT_EQ(static_cast<uint32_t>(board), drvtest::Ping(device).boardType);
+    }
+
+    // The third row starts the editor, which shows its window at once.
+    void StartEditorFromThePanel(bool expectChecksumBox = false, const std::wstring& checksumText = L"") {
+        RECT r = WindowRect(bar);
+        int rowY = r.top + 88 + 75 * 2 + 64;
+        MoveTo(screenW - 1, rowY);
+        ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 15000)) << "the bar stays hidden";
+        r = WindowRect(bar);
+        MoveTo(r.left + 76, rowY - 30);
+        Sleep(100);
+        MoveTo(r.left + 76, rowY);
+        Sleep(400);
+        test_support::SendClick();
+        ASSERT_TRUE(WaitFor([&] { return (editor = FindWindowW(L"#32770", HP_TITLE_LIGHT)) != nullptr; }, 30000))
+            << "no editor";
+        GetWindowThreadProcessId(editor, &editorPid);
+        editorProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, editorPid);
+        if (expectChecksumBox) {
+            std::wstring text, caption;
+            HWND box = nullptr;
+            ASSERT_TRUE(WaitFor([&] { return (box = FindBox(editorPid, editor, &text, &caption)) != nullptr; }))
+                << "no checksum message";
+            EXPECT_EQ(checksumText, text);
+            EXPECT_EQ(L"CorvexLight", caption);
+            test_support::PressButton(box, IDOK);
+        }
+        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(editor) != FALSE; }, 10000)) << "not shown at once";
+        MoveTo(screenW / 3, 20);
+        Sleep(300);
+    }
+
+    HWND Control(int id) { return FindDescendant(editor, id); }
+    HWND StepList() { return Control(IDC_STEP_LIST); }
+    int Rows() { return static_cast<int>(SendMessageW(StepList(), LB_GETCOUNT, 0, 0)); }
+    void Press(int id) {
+        HWND c = Control(id);
+        ASSERT_NE(nullptr, c) << "no control " << id;
+        ClickWindow(c);
+    }
+
+    // "Add Item" with the name left empty: the editor names it.
+    void AddItemByName() {
+        Press(IDC_ADD_ITEM);
+        HWND name = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (name = FindBox(editorPid, editor)) && GetDlgItem(name, IDC_NAME_EDIT); }))
+            << "no name dialog";
+        ClickWindow(GetDlgItem(name, IDOK));
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(name); }, 10000));
+    }
+
+    void ClickRow(int row) {
+        RECT r = WindowRect(StepList());
+        ClickAt({r.left + 60, r.top + 40 * row + 20});
+    }
+
+    void ClickLed(int led) {
+        HWND leds = nullptr;
+        for (HWND c = GetWindow(Control(IDC_CLOSE_CONFIG), GW_HWNDFIRST); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            RECT cr = WindowRect(c);
+            if (cr.right - cr.left == 250) leds = c;
+        }
+        ASSERT_NE(nullptr, leds) << "no LED editor";
+        RECT r = WindowRect(leds);
+        const RECT& l = light::kEditorLedRects[led];
+        ClickAt({r.left + (l.left + l.right) / 2, r.top + (l.top + l.bottom) / 2});
+    }
+
+    // A row's LEDs switched in the LED editor.
+    void EditRow(int row, std::vector<int> leds) {
+        ClickRow(row);
+        Press(IDC_CONFIG_PATTERN);
+        ASSERT_TRUE(WaitFor([&] { return Control(IDC_CLOSE_CONFIG) != nullptr; }, 5000)) << "no LED editor page";
+        for (int led : leds) ClickLed(led);
+    }
+
+    std::wstring Shot(const wchar_t* name) {
+        Sleep(400);
+        std::wstring path = std::wstring(HP_BUILD_DIR) + L"\\light_e2e_" + name + L".bmp";
+        test_support::SaveScreen(path);
+        return path;
+    }
+
+    uint32_t Led(uint32_t reg) {
+        drvtest::Reply r = drvtest::BoardOp(device, BOARD_OP_REG_GET, BOARD_DEV_SMBUS, kLed, reg, 0, 0,
+                                            sizeof(BoardControlReply));
+        BoardControlReply reply = {};
+        if (r.ok && r.returned >= sizeof reply) memcpy(&reply, r.out.data(), sizeof reply);
+        return reply.value;
+    }
+
+    // A message box of the editor with that text, answered with `button`.
+    void AnswerBox(const std::wstring& expected, const std::wstring& caption, int button) {
+        std::wstring text, seenCaption;
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = FindBox(editorPid, editor, &text, &seenCaption)) != nullptr; }))
+            << "no box: " << Narrow(expected);
+        EXPECT_EQ(expected, text);
+        EXPECT_EQ(caption, seenCaption);
+        ASSERT_TRUE(test_support::PressButton(box, button));
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, 10000));
+    }
+
+    bool NoBoxFor(DWORD ms) {
+        Sleep(ms);
+        return FindBox(editorPid, editor) == nullptr;
+    }
+
+    // The panel closes and asks the editor to close too.
+    void ClosePanel() { PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0); }
+
+    void ExpectEditorEndsReadOnly() {
+        ASSERT_TRUE(WaitFor([&] { return WaitForSingleObject(editorProcess, 0) == WAIT_OBJECT_0; }, 30000))
+            << "the editor did not end";
+        DWORD code = 99;
+        GetExitCodeProcess(editorProcess, &code);
+        EXPECT_EQ(0u, code);
+        EXPECT_TRUE(WaitFor([&] { return test_support::Ended(panel); }, 60000)) << "the panel did not end";
+        DWORD attributes = GetFileAttributesW(BasePath().c_str());
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, attributes);
+        EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY) << "the base file is left read-only";
+    }
+};
+
+TEST_F(LightE2E, Board1EditProgramAndSaveOnClose) {
+    ASSERT_NO_FATAL_FAILURE(Prepare(1, BaseFile({{L"Ring", 3, {0x001}}})));
+    ASSERT_NO_FATAL_FAILURE(StartPanel());
+    ASSERT_NO_FATAL_FAILURE(StartEditorFromThePanel());
+
+    // A new item with three steps, their LEDs set with the LED editor.
+    ASSERT_NO_FATAL_FAILURE(AddItemByName());
+    for (int i = 0; i < 3; ++i) Press(IDC_ADD_PATTERN);
+    ASSERT_EQ(3, Rows());
+    ASSERT_NO_FATAL_FAILURE(EditRow(0, {3, 0}));  // bits 0 and 7
+    Press(IDC_CLOSE_CONFIG);
+    ASSERT_NO_FATAL_FAILURE(EditRow(1, {2}));  // bit 9
+    Press(IDC_CLOSE_CONFIG);
+    ASSERT_NO_FATAL_FAILURE(EditRow(2, {5}));  // bit 1
+    Shot(L"led_editor");
+    Press(IDC_CLOSE_CONFIG);
+    // One step faster.
+    HWND right = nullptr;
+    EnumChildWindows(editor, [](HWND w, LPARAM l) -> BOOL {
+        wchar_t text[32] = {};
+        GetWindowTextW(w, text, 32);
+        if (wcscmp(text, L"RightButton") == 0) {
+            *reinterpret_cast<HWND*>(l) = w;
+            return FALSE;
+        }
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&right));
+    ASSERT_NE(nullptr, right);
+    ClickWindow(right);
+    Shot(L"steps");
+    Press(IDC_SIMULATION);
+    Shot(L"simulation");
+    Press(IDC_RETURN);
+
+    // Program: the controller holds the speed and the complemented bytes.
+    ASSERT_EQ(0u, Led(LED_REG_PROGRAMS));
+    Press(IDC_PROGRAM);
+    ASSERT_TRUE(WaitFor([&] { return Led(LED_REG_PROGRAMS) == 1; }, 10000)) << "nothing programmed";
+    EXPECT_TRUE(NoBoxFor(500));
+    EXPECT_EQ(2u, Led(LED_REG_SPEED));
+    EXPECT_EQ(6u, Led(LED_REG_BYTES));
+    const uint32_t wire[6] = {0x7E, 0xFF, 0xFF, 0xFD, 0xFD, 0xFF};
+    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(wire[i], Led(LED_REG_DATA + i)) << "byte " << i;
+    // Its LEDs follow the steps as board time goes on, 47 ms a step.
+    const uint32_t masks[3] = {0x081, 0x200, 0x002};
+    ASSERT_TRUE(drvtest::BoardOp(device, BOARD_OP_TIME, 0, 0, 0, BOARD_TIME_FREEZE).ok);
+    uint32_t step = Led(LED_REG_STEP_NOW);
+    ASSERT_LT(step, 3u);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(masks[step], Led(LED_REG_LIT)) << "step " << step;
+        ASSERT_TRUE(drvtest::BoardOp(device, BOARD_OP_TIME, 0, 0, 0, BOARD_TIME_ADVANCE, 47).ok);
+        step = (step + 1) % 3;
+        EXPECT_EQ(step, Led(LED_REG_STEP_NOW));
+    }
+    ASSERT_TRUE(drvtest::BoardOp(device, BOARD_OP_TIME, 0, 0, 0, BOARD_TIME_RUN).ok);
+
+    // A slave that refuses: the write fails and the user is told.
+    ASSERT_TRUE(drvtest::BoardOp(device, BOARD_OP_FAULT_SET, BOARD_DEV_SMBUS, kLed, 0, BOARD_FAULT_REFUSE).ok);
+    Press(IDC_PROGRAM);
+    ASSERT_NO_FATAL_FAILURE(AnswerBox(L"SMBus protocol fail", L"CorvexLight", IDOK));
+    ASSERT_TRUE(drvtest::BoardOp(device, BOARD_OP_FAULT_CLEAR).ok);
+    EXPECT_EQ(1u, Led(LED_REG_PROGRAMS));
+
+    // One more step, then the panel closes: Yes saves it all.
+    Press(IDC_ADD_PATTERN);
+    ClosePanel();
+    ASSERT_NO_FATAL_FAILURE(
+        AnswerBox(L"The file has changed.\nDo you want to save the changes?", L"CORVEX LIGHT", IDYES));
+    ExpectEditorEndsReadOnly();
+    EXPECT_EQ(BaseFile({{L"Ring", 3, {0x001}}, {L"NewItem1", 2, {0x081, 0x200, 0x002, 0x000}}}), Bytes(BasePath()));
+}
+
+TEST_F(LightE2E, Board2DamagedFileSaveAsAndNoOnClose) {
+    std::vector<uint8_t> damaged = BaseFile({{L"A", 3, {0x0081}}}, 1);
+    ASSERT_NO_FATAL_FAILURE(Prepare(2, damaged));
+    ASSERT_NO_FATAL_FAILURE(StartPanel());
+    // The checksum box, then the editor goes on with nothing loaded.
+    ASSERT_NO_FATAL_FAILURE(StartEditorFromThePanel(true, L"Checksum error! ([krlcebase] 0x000000C8:0x000000C9)"));
+    EXPECT_EQ(0, SendMessageW(Control(IDC_ITEM_LIST), CB_GETCOUNT, 0, 0));
+    EXPECT_EQ(0u, Led(LED_REG_PROGRAMS));
+
+    ASSERT_NO_FATAL_FAILURE(AddItemByName());
+    Press(IDC_ADD_PATTERN);
+    ASSERT_NO_FATAL_FAILURE(EditRow(0, {4, 9}));  // bits 6 and 2
+    Press(IDC_CLOSE_CONFIG);
+    Press(IDC_PROGRAM);
+    ASSERT_TRUE(WaitFor([&] { return Led(LED_REG_PROGRAMS) == 1; }, 10000)) << "nothing programmed";
+    EXPECT_EQ(3u, Led(LED_REG_SPEED));
+    EXPECT_EQ(0x044u, Led(LED_REG_MASK));
+    // "SaveAs" writes the items over the damaged file.
+    Press(IDC_SAVE);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowEnabled(Control(IDC_SAVE)); }, 5000)) << "still offered for saving";
+
+    // A change, then the panel closes: No leaves the file as saved.
+    Press(IDC_ADD_PATTERN);
+    ClosePanel();
+    ASSERT_NO_FATAL_FAILURE(AnswerBox(L"The file has changed.\nDo you want to save the changes?", L"CORVEX LIGHT", IDNO));
+    ExpectEditorEndsReadOnly();
+    EXPECT_EQ(BaseFile({{L"NewItem1", 3, {0x044}}}), Bytes(BasePath()));
+}
+
+TEST_F(LightE2E, Board4HasNoControllerToProgram) {
+    std::vector<uint8_t> base = BaseFile({{L"Blink", 4, {0x3FF, 0x000}}});
+    ASSERT_NO_FATAL_FAILURE(Prepare(4, base));
+    ASSERT_NO_FATAL_FAILURE(StartPanel());
+    ASSERT_NO_FATAL_FAILURE(StartEditorFromThePanel());
+    drvtest::ReadLog(device, true);
+    Press(IDC_PROGRAM);
+    ASSERT_NO_FATAL_FAILURE(AnswerBox(L"SMBus protocol fail", L"CorvexLight", IDOK));
+    for (const BoardLogEntry& e : drvtest::ReadLog(device, false))
+        EXPECT_NE(static_cast<uint32_t>(IOCMD_SMBUS_WRITE), e.kind) << "a write reached the board at " << e.address;
+    // Programming alone changes nothing to save: the close asks nothing.
+    ClosePanel();
+    ExpectEditorEndsReadOnly();
+    EXPECT_EQ(base, Bytes(BasePath()));
+}
+
+}  // namespace
