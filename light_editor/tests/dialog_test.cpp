@@ -328,6 +328,37 @@ protected:
     }
 };
 
+// Offers one clipboard format in global memory, as a drag source does.
+class OneFormatData : public IDataObject {
+public:
+    explicit OneFormatData(CLIPFORMAT format) : format_(format) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (riid == IID_IUnknown || riid == IID_IDataObject) {
+            *out = static_cast<IDataObject*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* fe) override {
+        return fe->cfFormat == format_ && (fe->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_FORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+
+private:
+    CLIPFORMAT format_;
+};
+
 const std::vector<uint16_t> kTen = {0x001, 0x002, 0x004, 0x008, 0x010, 0x020, 0x040, 0x080, 0x100, 0x200};
 
 // ---- enabled controls -----------------------------------------------------------------------
@@ -638,9 +669,126 @@ TEST_F(DialogTest, CommandsFromTwoPagesDeepAreHandledOnce) {
     EXPECT_TRUE(Shown(dlg->LedPage()));
 }
 
+// ---- the skinned scrollbar -------------------------------------------------------------------
+
+TEST_F(DialogTest, ScrollbarFadesInArrowsScrollAndHidingStartsOver) {
+    Open({{L"Ten", 3, kTen}, {L"Three", 3, {0x001, 0x002, 0x004}}});
+    CPatternListBox& list = dlg->StepList();
+    CSkinVerticleScrollbar& bar = list.Scrollbar();
+    ASSERT_TRUE(bar.m_hWnd);
+    EXPECT_FALSE(Shown(bar)) << "hidden at creation";
+    ASSERT_TRUE(list.IsScrollbarNeeded());
+
+    // Hovering shows it; it fades in over 25 ticks and then stops fading.
+    list.StartHoverTracking();
+    EXPECT_TRUE(Shown(bar));
+    ASSERT_NE(0u, bar.m_nFadeTimer);
+    for (int i = 0; i < 25; ++i) bar.SendMessage(WM_TIMER, 5);
+    EXPECT_EQ(0, bar.m_nTransparency);
+    EXPECT_EQ(255, bar.m_blend.SourceConstantAlpha);
+    bar.SendMessage(WM_TIMER, 5);
+    EXPECT_EQ(0u, bar.m_nFadeTimer);
+    EXPECT_EQ(0, bar.m_nTransparency);
+
+    // Arrows: one row a press, the position stops at 6.
+    RECT r;
+    bar.GetClientRect(&r);
+    auto press = [&](int y) {
+        bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, y));
+        bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(1, y));
+    };
+    for (int i = 0; i < 3; ++i) press(r.bottom - 1);
+    EXPECT_EQ(3, list.GetScrollPosition());
+    EXPECT_EQ(3, list.GetTopIndex());
+    EXPECT_EQ(67, bar.m_nThumbTop);
+    for (int i = 0; i < 5; ++i) press(r.bottom - 1);
+    EXPECT_EQ(6, list.GetScrollPosition());
+    EXPECT_EQ(109, bar.m_nThumbTop);
+    press(1);
+    EXPECT_EQ(5, list.GetScrollPosition());
+    // Above the thumb: page up to position 0.
+    press(40);
+    EXPECT_EQ(0, list.GetScrollPosition());
+    EXPECT_EQ(25, bar.m_nThumbTop);
+
+    // Hidden halfway through a fade, it starts from invisible again; a list
+    // that fits keeps it hidden.
+    list.StopHoverTracking();
+    list.StartHoverTracking();
+    for (int i = 0; i < 3; ++i) bar.SendMessage(WM_TIMER, 5);
+    EXPECT_EQ(88, bar.m_nTransparency);
+    list.StopHoverTracking();
+    EXPECT_FALSE(Shown(bar));
+    EXPECT_EQ(100, bar.m_nTransparency);
+    EXPECT_EQ(0u, bar.m_nFadeTimer);
+    SelectItem(1);
+    EXPECT_FALSE(list.IsScrollbarNeeded());
+    list.StartHoverTracking();
+    EXPECT_FALSE(Shown(bar));
+    list.StopHoverTracking();
+}
+
+// ---- the drop target, played through the interface OLE calls -------------------------------
+
+TEST_F(DialogTest, DraggedDataScrollsTheListWithItsLine) {
+    Open({{L"Ten", 3, kTen}});
+    CPatternListBox& list = dlg->StepList();
+    IDropTarget* target = list.GetInterface();
+    OneFormatData mine(list.GetFormat()), other(CF_TEXT);
+    auto screen = [&](int y) {
+        POINT p = {40, y};
+        ClientToScreen(list.m_hWnd, &p);
+        return POINTL{p.x, p.y};
+    };
+    // A click on a row before: no drag started in the list.
+    RECT row;
+    list.GetItemRect(2, &row);
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, row.top + 10));
+    list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(20, row.top + 10));
+    EXPECT_EQ(2, list.GetCurSel());
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    ASSERT_EQ(S_OK, target->DragEnter(&other, 0, screen(60), &effect));
+    EXPECT_EQ(DROPEFFECT_NONE, effect) << "other data";
+    target->DragLeave();
+
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    ASSERT_EQ(S_OK, target->DragEnter(&mine, 0, screen(60), &effect));
+    EXPECT_EQ(DROPEFFECT_COPY, effect);
+    EXPECT_EQ(1, list.GetDropLineRow());
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    ASSERT_EQ(S_OK, target->DragOver(MK_SHIFT, screen(60), &effect));
+    EXPECT_EQ(DROPEFFECT_MOVE, effect);
+
+    // Near the bottom edge: one row down at once, line and rows together.
+    effect = DROPEFFECT_COPY;
+    ASSERT_EQ(S_OK, target->DragOver(0, screen(155), &effect));
+    EXPECT_EQ(1, list.GetTopIndex());
+    EXPECT_EQ(4, list.GetDropLineRow()) << "the line under the cursor (row 3), then one down";
+    EXPECT_EQ(250u, list.GetAutoScrollPeriod());
+    // Back in the middle the scrolling stops.
+    ASSERT_EQ(S_OK, target->DragOver(0, screen(80), &effect));
+    EXPECT_EQ(0u, list.GetAutoScrollPeriod());
+    // Near the top edge the rows go back up, and the line with them.
+    list.SetTopIndex(4);
+    effect = DROPEFFECT_COPY;
+    ASSERT_EQ(S_OK, target->DragOver(0, screen(4), &effect));
+    EXPECT_EQ(3, list.GetTopIndex());
+    EXPECT_EQ(3, list.GetDropLineRow()) << "row 4 was under the cursor";
+    ASSERT_EQ(S_OK, target->DragOver(0, screen(80), &effect));
+
+    // The drop takes nothing.
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    ASSERT_EQ(S_OK, target->Drop(&mine, 0, screen(80), &effect));
+    EXPECT_EQ(DROPEFFECT_NONE, effect);
+    EXPECT_EQ(10, list.GetCount());
+    EXPECT_FALSE(Enabled(IDC_SAVE));
+}
+
 // ---- on the screen --------------------------------------------------------------------------------
 
 TEST_F(DialogTest, PagesShowTheSkinAndLedsTheirColours) {
+    // Without the board's picture the ring views show the panel colour.
+    DeleteFileW((folder + L"Image\\Config.bmp").c_str());
     Open({{L"Ring", 3, {0x001}}}, true);
     HBITMAP body = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_SKIN_BODY),
                                                    IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
@@ -670,6 +818,7 @@ TEST_F(DialogTest, PagesShowTheSkinAndLedsTheirColours) {
     EXPECT_EQ(kLedLit, LedOnScreen(editor, kEditorLedRects, 3));
     for (int led : {0, 1, 2, 4, 5, 6, 7, 8, 9}) EXPECT_EQ(kLedUnlit, LedOnScreen(editor, kEditorLedRects, led)) << led;
     EXPECT_EQ(kLedFrame, ScreenAt(editor, kEditorLedRects[3].left, kEditorLedRects[3].top));
+    EXPECT_EQ(kPanelColour, ScreenAt(editor, 120, 60)) << "no picture: the panel colour";
     test_support::SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\light_dialog_led_editor.bmp");
 }
 
