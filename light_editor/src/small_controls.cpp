@@ -73,8 +73,8 @@ void CFlatComboBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
 
 void CFlatComboBox::DrawItem(LPDRAWITEMSTRUCT dis) {
     const int count = GetCount();
-    if (static_cast<int>(dis->itemID) < 0) {
-        if (count > 0) SetCurSel(0);
+    if (static_cast<int>(dis->itemID) < 0 && count > 0) {
+        SetCurSel(0);
         return;
     }
     HDC dc = dis->hDC;
