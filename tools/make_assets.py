@@ -26,6 +26,8 @@ MODULES = [
     "assets_registry",
     "assets_monitor_tool",
     "assets_light_editor",
+    "assets_configuration_tool",
+    "assets_calibration_tool",
 ]
 
 
