@@ -34,6 +34,10 @@
 #define HP_MSG_EXIT_CONFIG L"ExitKVCXHNConfigMsg"
 #define HP_MSG_EXIT_OCDECK L"Ondrell Exit_CXHCONFIG_MSG"
 
+// The calibration request from the voltage calibration tool to the
+// overclocking tool (answered with ExitVestrelMsg).
+#define HP_MSG_VOL_CHANGE_NOTIFY L"VolChangeNotifyMsg"
+
 // Main window titles (all of dialog class "#32770").
 #define HP_DIALOG_CLASS L"#32770"
 #define HP_TITLE_HWM L"Hardware Monitors"

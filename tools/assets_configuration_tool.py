@@ -23,7 +23,6 @@ W = 532
 HEAD_H = 113
 TAIL_H = 91
 EDGE_L, EDGE_R = 21, 503     # the body's visible columns
-CORNER = 26.0
 DISPLAY = (48.0, 20.0, 484.0, 66.0)
 GLASS = (0.035, 0.045, 0.06)
 
@@ -50,24 +49,57 @@ def body_canvas():
     return c
 
 
+CAP_CORNER = 20.0
+HEAD_CAP = 100.0    # the head's cap spans the full width down to here
+TAIL_CAP = 14.0     # the tail's cap starts here
+
+
+def shape_alpha(x, y, cap_top, cap_bottom, column_top, column_bottom):
+    """A full-width cap with rounded corners joined to the body's column."""
+    cap = rounded_rect_coverage(x, y, 0.0, cap_top, W, cap_bottom, CAP_CORNER)
+    column = rounded_rect_coverage(x, y, EDGE_L, column_top, EDGE_R, column_bottom, 0.0)
+    return max(cap, column)
+
+
+def clip(c, alpha):
+    """Nothing outside the shape: lines drawn along its edge stay inside."""
+    for y in range(c.h):
+        for x in range(c.w):
+            p = c.get(x, y)
+            a = alpha(x + 0.5, y + 0.5)
+            if p[3] > a:
+                c.set(x, y, [p[0], p[1], p[2], a])
+
+
 def head_canvas(paint_display):
-    """The rounded head with a recessed display strip that paint_display(c,
-    x0, y0, x1, y1) fills, and the band the window writes its title into."""
+    """The head: a full-width cap with a recessed display strip that
+    paint_display(c, x0, y0, x1, y1) fills, and the band the window writes
+    its title into, over the top of the body's column."""
     c = Canvas(W, HEAD_H)
+
+    def alpha(x, y):
+        return shape_alpha(x, y, 0.0, HEAD_CAP, 40.0, HEAD_H + 10.0)
 
     def paint(x, y):
         t = y / float(HEAD_H)
-        col = body_colour(int(x))
-        top = mix(mix(METAL_MID, METAL_LIGHT, 0.25), col, clamp01(t / 0.55) ** 2 * (3 - 2 * clamp01(t / 0.55)))
+        col = body_colour(int(x)) if EDGE_L <= x < EDGE_R else METAL_MID
+        s = clamp01(t / 0.55)
+        top = mix(mix(METAL_MID, METAL_LIGHT, 0.25), col, s * s * (3 - 2 * s))
         grain = 0.010 * math.sin(y * 1.7 + math.sin(x * 0.05) * 3.0)
         return tuple(clamp01(v + grain) for v in top)
 
     for y in range(HEAD_H):
         for x in range(W):
-            a = rounded_rect_coverage(x + 0.5, y + 0.5, EDGE_L, 4.0, EDGE_R, HEAD_H + CORNER * 2, CORNER)
+            a = alpha(x + 0.5, y + 0.5)
             if a > 0.0:
                 c.set(x, y, list(paint(x + 0.5, y + 0.5)) + [a])
-    c.ring_rect(EDGE_L, 4.0, EDGE_R, HEAD_H + CORNER * 2, CORNER, 1.6, METAL_LIGHT, 0.85)
+    # the cap's rim: light along the top, dark under its ends
+    c.ring_rect(0.0, 0.0, W, HEAD_CAP + 60.0, CAP_CORNER, 1.6, METAL_LIGHT, 0.85)
+    for x0, x1 in ((0.0, EDGE_L + 2.0), (EDGE_R - 2.0, W)):
+        c.line(x0 + 6, HEAD_CAP - 1.0, x1, HEAD_CAP - 1.0, 1.6, SHADOW, 0.6)
+    # the column's bevel where it leaves the cap
+    c.line(EDGE_L + 0.5, HEAD_CAP - 2.0, EDGE_L + 0.5, HEAD_H, 1.0, METAL_LIGHT, 0.5)
+    c.line(EDGE_R - 1.0, HEAD_CAP - 2.0, EDGE_R - 1.0, HEAD_H, 1.0, SHADOW, 0.5)
 
     x0, y0, x1, y1 = DISPLAY
     c.rounded_rect(x0 - 1, y0 - 1, x1 + 1, y1 + 1, 9.0, mix(METAL_LIGHT, METAL_MID, 0.4), 0.9)
@@ -78,27 +110,37 @@ def head_canvas(paint_display):
     # the title band and its separator
     c.line(EDGE_L + 14, 74.0, EDGE_R - 14, 74.0, 1.0, SHADOW, 0.45)
     c.line(EDGE_L + 14, 75.0, EDGE_R - 14, 75.0, 1.0, METAL_LIGHT, 0.25)
+    clip(c, alpha)
     return c
 
 
 def tail_canvas():
+    """The tail: the body's column ending in a full-width cap."""
     c = Canvas(W, TAIL_H)
+
+    def alpha(x, y):
+        return shape_alpha(x, y, TAIL_CAP, TAIL_H, -10.0, 50.0)
+
     for y in range(TAIL_H):
         t = y / float(TAIL_H)
         for x in range(W):
-            a = rounded_rect_coverage(x + 0.5, y + 0.5, EDGE_L, -CORNER * 2, EDGE_R, TAIL_H - 4.0, CORNER)
+            a = alpha(x + 0.5, y + 0.5)
             if a <= 0.0:
                 continue
-            col = mix(body_colour(x), METAL_DARK, 0.5 * t)
+            col = body_colour(x) if EDGE_L <= x < EDGE_R else METAL_MID
+            col = mix(col, METAL_DARK, 0.5 * t)
             c.set(x, y, [col[0], col[1], col[2], a])
-    c.ring_rect(EDGE_L, -CORNER * 2, EDGE_R, TAIL_H - 4.0, CORNER, 1.2, mix(METAL_LIGHT, METAL_DARK, 0.4), 0.7)
-    c.line(EDGE_L + 24, TAIL_H - 30.0, EDGE_R - 24, TAIL_H - 30.0, 1.2, ACCENT, 0.5)
-    c.line(EDGE_L + 24, TAIL_H - 29.0, EDGE_R - 24, TAIL_H - 29.0, 1.0, SHADOW, 0.35)
+    c.ring_rect(0.0, TAIL_CAP - 60.0, W, TAIL_H, CAP_CORNER, 1.4, mix(METAL_LIGHT, METAL_DARK, 0.3), 0.8)
+    for x0, x1 in ((0.0, EDGE_L + 2.0), (EDGE_R - 2.0, W)):
+        c.line(x0 + 6, TAIL_CAP + 0.5, x1, TAIL_CAP + 0.5, 1.2, METAL_LIGHT, 0.45)
+    c.line(EDGE_L + 24, TAIL_H - 34.0, EDGE_R - 24, TAIL_H - 34.0, 1.2, ACCENT, 0.5)
+    c.line(EDGE_L + 24, TAIL_H - 33.0, EDGE_R - 24, TAIL_H - 33.0, 1.0, SHADOW, 0.35)
     for i in range(7):
         x = EDGE_L + 40 + i * 14
-        c.rounded_rect(x, TAIL_H - 20.0, x + 8, TAIL_H - 12.0, 3.0, (0.03, 0.035, 0.045))
-    c.circle(EDGE_R - 46, TAIL_H - 16.0, 3.2, ACCENT, 0.9)
-    c.ring(EDGE_R - 46, TAIL_H - 16.0, 6.0, 1.2, ACCENT_DEEP, 0.8)
+        c.rounded_rect(x, TAIL_H - 22.0, x + 8, TAIL_H - 14.0, 3.0, (0.03, 0.035, 0.045))
+    c.circle(EDGE_R - 46, TAIL_H - 18.0, 3.2, ACCENT, 0.9)
+    c.ring(EDGE_R - 46, TAIL_H - 18.0, 6.0, 1.2, ACCENT_DEEP, 0.8)
+    clip(c, alpha)
     return c
 
 
@@ -145,7 +187,7 @@ def start_display(c, x0, y0, x1, y1):
         c.line(gx, y0 + 4, gx, y1 - 4, 1.0, ACCENT_DEEP, 0.18)
     power_glyph(c, x0 + 40, cy + 1, 13.0, ACCENT, 0.25, 6.0)
     power_glyph(c, x0 + 40, cy + 1, 13.0, mix(ACCENT, TEXT, 0.2))
-    for i in range(12):
+    for i in range(11):
         x = x0 + 80 + i * 28
         level = clamp01((i + 1) / 9.0)
         c.rounded_rect(x, cy - 6, x + 20, cy + 6, 3.0, mix(ACCENT_DEEP, ACCENT, level), 0.25 + 0.7 * level)

@@ -86,6 +86,12 @@ case "$cmd" in
     ;;
   stop)
     "$WINESERVER" -k >/dev/null 2>&1 || true
+    # Copies of the prefix that a killed test run left behind (throwaway_prefix.sh).
+    for copy in "$build"/wine-throwaway.*; do
+      [ -d "$copy" ] || continue
+      WINEPREFIX="$copy" "$WINESERVER" -k >/dev/null 2>&1 || true
+      rm -rf "$copy"
+    done
     if [ -f "$state/xvfb.pid" ]; then
       kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
       rm -f "$state/xvfb.pid" "$state/display"

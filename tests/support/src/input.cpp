@@ -46,6 +46,24 @@ void HoldShift(bool down) {
     SendInput(1, &in, sizeof(INPUT));
 }
 
+void SendKeys(std::initializer_list<WORD> chord) {
+    std::vector<INPUT> in;
+    for (WORD vk : chord) {
+        INPUT k = {};
+        k.type = INPUT_KEYBOARD;
+        k.ki.wVk = vk;
+        in.push_back(k);
+    }
+    for (auto it = chord.end(); it != chord.begin();) {
+        INPUT k = {};
+        k.type = INPUT_KEYBOARD;
+        k.ki.wVk = *--it;
+        k.ki.dwFlags = KEYEVENTF_KEYUP;
+        in.push_back(k);
+    }
+    SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
 std::vector<DWORD> CaptureScreen(int x, int y, int cx, int cy) {
     std::vector<DWORD> px(static_cast<size_t>(cx) * cy, 0);
     HDC dc = GetDC(nullptr);

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ void SendLeftDown();
 void SendLeftUp();
 // Shift pressed (true) or released (false) on the keyboard.
 void HoldShift(bool down);
+// Keys pressed in order and released in reverse, e.g. {VK_MENU, VK_F4}.
+void SendKeys(std::initializer_list<WORD> chord);
 
 // Pixels (0x00RRGGBB) of a block of the screen.
 std::vector<DWORD> CaptureScreen(int x, int y, int cx, int cy);
