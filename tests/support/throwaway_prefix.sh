@@ -32,6 +32,7 @@ source_prefix="$WINEPREFIX"
 copy="$(mktemp -d "$build/wine-throwaway.XXXXXX")"
 
 cleanup() {
+  echo "throwaway_prefix.sh: ending the copy's session after ${SECONDS} s" >&2
   WINEPREFIX="$copy" "$HP_WINESERVER" -k >/dev/null 2>&1 || true
   WINEPREFIX="$copy" timeout 30 "$HP_WINESERVER" -w >/dev/null 2>&1 || true
   rm -rf "$copy"
@@ -74,6 +75,7 @@ export WINEPREFIX="$copy"
 # The session's own processes start with this first program, away from the
 # test's output.
 "$HP_WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
+echo "throwaway_prefix.sh: session up after ${SECONDS} s" >&2
 set +e
 "$HP_WINE" "$@" </dev/null
 status=$?
