@@ -71,14 +71,21 @@ void CSlideEdgeMonitor::SetBarRect(const RECT& r) {
 }
 
 void CSlideEdgeMonitor::ShowPanelAtEdge() {
-    EnterCriticalSection(&lock_);
-    int width = host_->ScreenWidth();
-    LONG shift = width - bar_.right;
-    bar_.right += shift;
-    bar_.left += shift;
-    RECT r = bar_;
-    LeaveCriticalSection(&lock_);
-    host_->MoveBar(r);
+    for (int tries = 0; tries < 3; ++tries) {
+        EnterCriticalSection(&lock_);
+        int width = host_->ScreenWidth();
+        LONG shift = width - bar_.right;
+        bar_.right += shift;
+        bar_.left += shift;
+        RECT r = bar_;
+        LeaveCriticalSection(&lock_);
+        host_->MoveBar(r);
+        // From the slide thread the move waits for the window's thread, which
+        // may place the bar anew meanwhile (a screen-size report); the late
+        // move must not put it back where it was.
+        RECT now = BarRect();
+        if (EqualRect(&now, &r)) return;
+    }
 }
 
 void CSlideEdgeMonitor::OnEdgeMouseMove(const POINT* pt) {
@@ -89,15 +96,32 @@ void CSlideEdgeMonitor::OnEdgeMouseMove(const POINT* pt) {
     if (PtInRect(&r, *pt)) ShowPanelAtEdge();
 }
 
+// The idle time starts again whenever the cursor is seen on the bar, so the
+// bar leaves three seconds after the cursor did, and it does not run while
+// the bar is not shown at all (a start-up message box can keep the panel's
+// window hidden for longer than that after the first screen-size report).
+bool CSlideEdgeMonitor::WaitUntilIdle() {
+    DWORD start = host_->TickCount();
+    DWORD looked = start;
+    for (;;) {
+        if (StopRequested()) return false;
+        DWORD now = host_->TickCount();
+        bool expired = now - start > kIdleBeforeHide;
+        if (expired || now - looked >= kCursorLookMs) {
+            looked = now;
+            if (!host_->BarVisible() || host_->CursorOnPanel())
+                start = now;
+            else if (expired)
+                return true;
+        }
+        host_->Sleep(1);
+    }
+}
+
 void CSlideEdgeMonitor::SlideThreadProc() {
     while (!StopRequested()) {
         if (GetState() == Shown) {
-            DWORD start = host_->TickCount();
-            while (host_->TickCount() - start <= kIdleBeforeHide) {
-                if (StopRequested()) return;
-                host_->Sleep(1);
-            }
-            if (host_->CursorOnPanel()) continue;
+            if (!WaitUntilIdle()) return;
 
             // Slide out until the bar lies wholly beyond where it stood.
             EnterCriticalSection(&lock_);

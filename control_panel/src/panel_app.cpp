@@ -96,13 +96,33 @@ PanelState g;
 
 HWND Dialog() { return g.dialog.load(); }
 
+constexpr UINT kCursorProbeMessage = WM_APP + 0x48;
+
+bool PanelUnder(HWND d, POINT pt) {
+    HWND under = WindowFromPoint(pt);
+    return under == d || (under && IsChild(d, under));
+}
+
+// The cursor position stamped on a message posted to this thread now. On
+// Windows it is the one GetCursorPos gives. Under Wine, mouse input that
+// another process injects moves this position, while GetCursorPos goes on
+// reporting the display's own pointer once the last move is 100 ms old.
+bool PostedCursorPos(POINT* pt) {
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // makes the thread's queue
+    if (!PostThreadMessageW(GetCurrentThreadId(), kCursorProbeMessage, 0, 0)) return false;
+    if (!PeekMessageW(&msg, nullptr, kCursorProbeMessage, kCursorProbeMessage, PM_REMOVE)) return false;
+    *pt = msg.pt;
+    return true;
+}
+
 // The window under the cursor belongs to the bar (the dialog or its close button).
 bool CursorOnPanel() {
     HWND d = Dialog();
+    if (!d) return false;
     POINT pt;
-    if (!d || !GetCursorPos(&pt)) return false;
-    HWND under = WindowFromPoint(pt);
-    return under == d || (under && IsChild(d, under));
+    if (GetCursorPos(&pt) && PanelUnder(d, pt)) return true;
+    return PostedCursorPos(&pt) && PanelUnder(d, pt);
 }
 
 class PanelSlideHost : public SlideHost {
@@ -110,6 +130,10 @@ public:
     DWORD TickCount() override { return GetTickCount(); }
     void Sleep(DWORD ms) override { ::Sleep(ms); }
     bool CursorOnPanel() override { return ::CursorOnPanel(); }
+    bool BarVisible() override {
+        HWND d = Dialog();
+        return d && IsWindowVisible(d);
+    }
     int ScreenWidth() override { return GetSystemMetrics(SM_CXSCREEN); }
     void MoveBar(const RECT& r) override {
         if (HWND d = Dialog()) MoveWindow(d, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
@@ -302,6 +326,16 @@ LRESULT CALLBACK CloseButtonWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         g.closePressed = true;
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+        // The button keeps its tab stop and so the keyboard focus, but only a
+        // left-button release over it closes the panel: the stock procedure
+        // would turn a Space into a click.
+        return 0;
     case WM_LBUTTONUP: {
         g.closePressed = false;
         InvalidateRect(hwnd, nullptr, FALSE);
@@ -351,8 +385,10 @@ void OnResolutionChange(int width, int height) {
     if (!d || !GetWindowRect(d, &r)) return;
     const int w = r.right - r.left, h = r.bottom - r.top;
     bar::Rect n = bar::ResolutionPlacement(width, height, w, h);
-    MoveWindow(d, n.left, n.top, w, h, TRUE);
+    // The rectangle first: a move of the slide thread that this thread takes
+    // in while it moves the window then sees it and makes itself again.
     g_edge.SetBarRect({n.left, n.top, n.right, n.bottom});
+    MoveWindow(d, n.left, n.top, w, h, TRUE);
     g_edge.SetState(CSlideEdgeMonitor::Shown);
 }
 
@@ -389,6 +425,10 @@ BOOL InitPanelGui() {
     bar::Placement place = bar::InitialPlacement(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), h);
     SetWindowPos(d, HWND_TOPMOST, place.x, place.y, w, h, place.atTop ? SWP_SHOWWINDOW : SWP_FRAMECHANGED);
     UpdateWindow(d);
+    // A cursor report can come before the first screen-size report; it must
+    // find the bar where it is, not an empty rectangle.
+    RECT placed;
+    if (GetWindowRect(d, &placed)) g_edge.SetBarRect(placed);
 
     for (int i = 0; i < 3; ++i) g.skins.LoadCloseButtonImages(g.folder, i);
     g.closeButton = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 122, h - 30,

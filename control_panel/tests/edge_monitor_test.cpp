@@ -12,6 +12,7 @@ class FakeSlideHost : public SlideHost {
 public:
     DWORD now = 0;
     bool cursorOnPanel = false;
+    bool barVisible = true;
     int screenWidth = 1024;
     std::vector<RECT> moves;
     std::function<void()> onSleep;
@@ -22,6 +23,7 @@ public:
         if (onSleep) onSleep();
     }
     bool CursorOnPanel() override { return cursorOnPanel; }
+    bool BarVisible() override { return barVisible; }
     int ScreenWidth() override { return screenWidth; }
     void MoveBar(const RECT& r) override { moves.push_back(r); }
 };
@@ -73,6 +75,37 @@ TEST(SlideEdge, HidesThreeSecondsAfterShownTwoPixelsAtATime) {
     EXPECT_EQ(f.monitor.GetState(), CSlideEdgeMonitor::Hidden);
 }
 
+// The three seconds count from the moment the bar is free to leave: the
+// cursor off it and the window shown.
+TEST(SlideEdge, IdleTimeCountsFromTheCursorLeavingAndTheBarShowing) {
+    struct Case {
+        const char* what;
+        DWORD cursorOnUntil;  // fake ms
+        DWORD visibleFrom;
+        DWORD freeAt;  // the idle time starts here
+    } cases[] = {
+        {"cursor away, shown", 0, 0, 0},
+        {"cursor rests on the bar, then leaves", 5000, 0, 5000},
+        {"cursor leaves just before the three seconds end", 2990, 0, 2990},
+        {"window still hidden behind a start-up message box", 0, 4000, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        DWORD firstMove = 0;
+        f.RunUntil(c.freeAt + 6000, [&]() {
+            f.host.cursorOnPanel = f.host.now < c.cursorOnUntil;
+            f.host.barVisible = f.host.now >= c.visibleFrom;
+            if (!f.host.moves.empty() && firstMove == 0) firstMove = f.host.now;
+        });
+        // The cursor is looked for every kCursorLookMs: the last look that
+        // saw the bar in use may lie that much before it became free.
+        ASSERT_NE(firstMove, 0u);
+        EXPECT_GT(firstMove, c.freeAt + 3000 - CSlideEdgeMonitor::kCursorLookMs);
+        EXPECT_LE(firstMove, c.freeAt + 3000 + CSlideEdgeMonitor::kCursorLookMs);
+    }
+}
+
 TEST(SlideEdge, ReportDuringTheSlidePutsTheBarBack) {
     Fixture f;
     bool reported = false;
@@ -114,6 +147,36 @@ TEST(SlideEdge, ReportWhileHiddenShowsWithinAMillisecond) {
     EXPECT_EQ(f.monitor.GetState(), CSlideEdgeMonitor::Hidden);
 }
 
+// The thread's move back to the edge waits for the window's thread, which
+// handles a screen-size report first: the bar ends at the new place.
+TEST(SlideEdge, PlacementDuringTheMoveBackWins) {
+    struct PlacingHost : FakeSlideHost {
+        std::function<void()> onMove;
+        void MoveBar(const RECT& r) override {
+            FakeSlideHost::MoveBar(r);
+            if (onMove) onMove();
+        }
+    };
+    const RECT placed = {872, 109, 1024, 740};
+    bool placedOnce = false;
+    PlacingHost host;
+    CSlideEdgeMonitor monitor(&host);
+    monitor.SetBarRect({1024, 99, 1176, 730});
+    host.onMove = [&]() {
+        if (placedOnce) return;
+        placedOnce = true;
+        monitor.SetBarRect(placed);  // the report's handler moved the window itself
+    };
+    monitor.SetState(CSlideEdgeMonitor::Shown);
+    monitor.ShowPanelAtEdge();
+    ASSERT_TRUE(placedOnce);
+    ASSERT_FALSE(host.moves.empty());
+    RECT last = host.moves.back();
+    EXPECT_TRUE(EqualRect(&last, &placed)) << last.left << "," << last.top;
+    RECT kept = monitor.BarRect();
+    EXPECT_TRUE(EqualRect(&kept, &placed));
+}
+
 TEST(SlideEdge, ReportsWithoutDataOrWhileShownChangeNothing) {
     Fixture f;
     f.monitor.SetState(CSlideEdgeMonitor::Hidden);
@@ -140,6 +203,7 @@ TEST(SlideEdge, RealThreadStartsAndStops) {
         DWORD TickCount() override { return GetTickCount(); }
         void Sleep(DWORD ms) override { ::Sleep(ms); }
         bool CursorOnPanel() override { return true; }
+        bool BarVisible() override { return true; }
         int ScreenWidth() override { return 1024; }
         void MoveBar(const RECT&) override {}
     } host;

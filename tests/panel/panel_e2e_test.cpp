@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,6 +119,28 @@ void MoveTo(int x, int y) {
 }
 
 void Click() { test_support::SendClick(); }
+
+// Only the input event, as a program that drives the mouse does. Under Wine
+// the display's own pointer stays where it was, and GetCursorPos reports it
+// again once the move is 100 ms old: the panel must still see the cursor.
+void InjectMoveTo(int x, int y) { test_support::SendMouseMove(x, y); }
+
+// Key presses as from the keyboard; with alt, Alt is held around them.
+void PressKey(WORD vk, bool alt) {
+    std::vector<INPUT> in;
+    auto key = [&](WORD k, bool up) {
+        INPUT i = {};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = k;
+        i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        in.push_back(i);
+    };
+    if (alt) key(VK_MENU, false);
+    key(vk, false);
+    key(vk, true);
+    if (alt) key(VK_MENU, true);
+    SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
 
 // Pixels (0x00RRGGBB) of a block of a window, read from the window itself.
 std::vector<DWORD> Capture(HWND w, int x, int y, int cx, int cy) {
@@ -251,20 +274,39 @@ protected:
         MoveTo(screenW / 2, screenH / 2);  // away from the bar's place
     }
 
-    // Starts the panel and waits for its bar at the right edge.
-    void StartPanel() {
+    // Starts the panel and waits for its bar at the right edge. With
+    // earlyReport, a cursor report like the mouse hook's reaches the bar as
+    // soon as it has its first place, before the first screen-size report.
+    void StartPanel(bool earlyReport = false) {
         panel = Start(Folder() + L"HaldenPanel2.exe");
         ASSERT_NE(panel, nullptr);
         pid = GetProcessId(panel);
         splashSeen = false;
+        WaitForBar(earlyReport);
+    }
+
+    void WaitForBar(bool earlyReport = false) {
+        bool reported = false;
         ASSERT_TRUE(WaitFor([&] {
             if (Ended(panel)) return true;
             if (FindSplash(pid)) splashSeen = true;
             bar = FindBar(pid);
+            if (earlyReport && !reported && bar && WindowRect(bar).right == screenW &&
+                WindowRect(bar).top == screenH - screenH / 20 - 631) {
+                reported = true;
+                POINT edge = {screenW - 1, screenH / 2};
+                COPYDATASTRUCT cds = {0, sizeof(POINT), &edge};
+                DWORD_PTR answer = 0;
+                SendMessageTimeoutW(bar, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 30000, &answer);
+            }
             // Placed by the first screen-size report: the bar is shown.
             return bar && IsWindowVisible(bar) && WindowRect(bar).right == screenW &&
                    WindowRect(bar).top == (screenH - 631) * 4 / 5;
-        }, 90000, 5)) << "no bar at the right edge";
+        }, 90000, 5)) << "no bar at the right edge; it lies at " << WindowRect(bar).left << ","
+                      << WindowRect(bar).top << "-" << WindowRect(bar).right << "," << WindowRect(bar).bottom;
+        if (earlyReport) {
+            EXPECT_TRUE(reported) << "the bar was never seen at its first place";
+        }
         std::wstring box;
         ASSERT_FALSE(Ended(panel)) << "the panel ended at start";
         ASSERT_EQ(FindMessageBox(pid, &box), nullptr) << Narrow(box);
@@ -338,9 +380,9 @@ protected:
     }
 
     // Start-up on the board: what every model shares.
-    void StartAndCheck(const Board& b) {
+    void StartAndCheck(const Board& b, bool earlyReport = false) {
         Prepare(b);
-        StartPanel();
+        StartPanel(earlyReport);
         ExpectPublished(b);
         ExpectAtEdge();
         // The first run imported the model and removed the Reg folder.
@@ -384,6 +426,60 @@ protected:
         EXPECT_STREQ(title, caption);
         PostMessageW(box, WM_COMMAND, IDOK, 0);
         ExpectClosed({});
+    }
+
+    // True while the bar stays wholly at the edge for ms; each(elapsed) runs
+    // about every 50 ms.
+    bool StaysAtEdgeFor(DWORD ms, const std::function<void(DWORD)>& each, DWORD* movedAfter) {
+        const RECT place = WindowRect(bar);
+        DWORD start = GetTickCount();
+        for (;;) {
+            DWORD elapsed = GetTickCount() - start;
+            RECT r = WindowRect(bar);
+            if (r.left != place.left || r.top != place.top || r.right != screenW) {
+                *movedAfter = elapsed;
+                return false;
+            }
+            if (elapsed >= ms) return true;
+            each(elapsed);
+            Sleep(50);
+        }
+    }
+
+    // With the cursor on the bar the bar stays, whether the cursor rests or
+    // moves; once it leaves, the bar slides off three seconds later, and the
+    // cursor at the edge brings it back. Input events only (see InjectMoveTo).
+    void ExpectStaysUnderTheCursor() {
+        MoveTo(screenW / 4, screenH / 4);  // the display's pointer: well away from the bar
+        POINT row = RowCentre(2);
+        InjectMoveTo(row.x, row.y);
+        ASSERT_TRUE(WaitFor([&] { return CaptionPixels(bar) > 20; }, 10000)) << "the row under the cursor is not hovered";
+
+        DWORD moved = 0;
+        EXPECT_TRUE(StaysAtEdgeFor(8000, [](DWORD) {}, &moved)) << "the cursor rests on the bar; it moved after " << moved
+                                                                << " ms";
+        EXPECT_GT(CaptionPixels(bar), 20) << "the hovered row was let go while the cursor rests on it";
+        SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\panel_cursor_resting.bmp");
+
+        int step = 0;
+        EXPECT_TRUE(StaysAtEdgeFor(8000, [&](DWORD elapsed) {
+            if (static_cast<int>(elapsed / 500) <= step) return;
+            ++step;
+            InjectMoveTo(row.x - 10 + (step % 2) * 20, row.y - 10 + (step % 3) * 10);
+        }, &moved)) << "the cursor moves over the bar; it moved after " << moved << " ms";
+
+        DWORD left = GetTickCount();
+        InjectMoveTo(screenW / 3, screenH / 2);
+        ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).left > screenW - 152; }, 20000, 5))
+            << "the bar did not slide off after the cursor left";
+        // Never sooner than the idle time (a slow test only sees it later).
+        EXPECT_GE(GetTickCount() - left, 2500u) << "slid off too soon after the cursor left";
+        ASSERT_TRUE(WaitFor([&] { return Hidden(); }, 10000));
+
+        InjectMoveTo(screenW - 1, row.y);
+        ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 10000)) << "the cursor at the edge did not bring it back";
+        SCOPED_TRACE("back at the edge");
+        ExpectAtEdge();
     }
 
     // Hovering the overclocking row animates it; a click starts the tool, a
@@ -441,6 +537,25 @@ TEST_F(PanelE2E, Board1SingleInstanceClickAndCloseButton) {
     ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32770", HP_TITLE_VESTREL) != nullptr; }));
     ExpectStartedWithToken(Vestrel, kBoard1);
 
+    // The click brought the bar to the front with the keyboard focus on its
+    // close button: no key closes the panel.
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == bar; }, 10000)) << "the bar is not in front";
+    GUITHREADINFO gui = {sizeof(gui)};
+    ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(bar, nullptr), &gui));
+    EXPECT_EQ(gui.hwndFocus, GetDlgItem(bar, 0x501));
+    struct Key {
+        WORD vk;
+        bool alt;
+    } keys[] = {{VK_SPACE, false}, {VK_RETURN, false}, {VK_ESCAPE, false}, {VK_F4, true}};
+    for (const Key& k : keys) PressKey(k.vk, k.alt);
+    // The move comes after the keys in the same input queue: once the row it
+    // reaches is hovered, every key has been handled.
+    std::vector<DWORD> before = Capture(bar, 10, 5, 136, 75);
+    Hover(0);
+    ASSERT_TRUE(WaitFor([&] { return Ended(panel) || Capture(bar, 10, 5, 136, 75) != before; }, 10000));
+    ASSERT_FALSE(Ended(panel)) << "a key closed the panel";
+    for (int stub : {Hwm, Oc, Light, Vestrel}) EXPECT_FALSE(LogHas(stub, "exit-message")) << Narrow(kStubPaths[stub]);
+
     // Pressing the close button and releasing it elsewhere does not close.
     RECT r = WindowRect(bar);
     POINT close = {r.left + 122 + 12, r.bottom - 30 + 12};
@@ -481,9 +596,12 @@ TEST_F(PanelE2E, Board2CloseByWindowCloseWhileHovered) {
     ExpectClosed({Hwm, Oc, Deck});
 }
 
-TEST_F(PanelE2E, Board4HidesComesBackAndClosesByExitMessageWhileHidden) {
-    StartAndCheck(kBoard4);
+// A cursor report comes before the first screen-size report; then the bar
+// stays under the cursor, hides, comes back and closes while hidden.
+TEST_F(PanelE2E, Board4StaysUnderTheCursorHidesComesBackAndClosesWhileHidden) {
+    StartAndCheck(kBoard4, true);
     SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\panel_bar_board4.bmp");
+    ExpectStaysUnderTheCursor();
     // With the cursor away the bar slides off the edge.
     MoveTo(screenW / 3, screenH / 2);
     ASSERT_TRUE(WaitFor([&] { return Hidden(); }, 20000)) << "the bar did not hide";
@@ -499,24 +617,38 @@ TEST_F(PanelE2E, Board4HidesComesBackAndClosesByExitMessageWhileHidden) {
     ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 10000)) << "a report did not bring it back";
     MoveTo(screenW / 3, screenH / 2);
     ASSERT_TRUE(WaitFor([&] { return Hidden(); }, 20000));
-    // The mouse hook reports the cursor at the edge: the bar comes back.
-    MoveTo(screenW - 1, screenH / 2);
-    POINT cursor = {};
-    GetCursorPos(&cursor);
-    ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 10000))
-        << "the bar did not come back; cursor at " << cursor.x << "," << cursor.y << ", bar left "
-        << WindowRect(bar).left;
-    MoveTo(screenW / 3, screenH / 2);
-    ASSERT_TRUE(WaitFor([&] { return Hidden(); }, 20000));
     PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0);
     ExpectClosed({Hwm, Deck});
 }
 
-// Board type 3 is the type 2 board's variant: published as 2, with its own picture.
-TEST_F(PanelE2E, Board3PublishedAsTwo) {
-    StartAndCheck(kBoard3);
+// Board type 3 is the type 2 board's variant: published as 2, with its own
+// picture. Its fifth tool is missing, as in today's installed layout: the
+// bar comes in after its "Cannot find" box, read for a while, and behaves
+// as on a complete layout.
+TEST_F(PanelE2E, Board3PublishedAsTwoFifthToolMissing) {
+    Prepare(kBoard3);
+    ASSERT_TRUE(DeleteFileW((Folder() + kStubPaths[Deck]).c_str()));
+    panel = Start(Folder() + L"HaldenPanel2.exe");
+    ASSERT_NE(panel, nullptr);
+    pid = GetProcessId(panel);
+    std::wstring text;
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        if (FindSplash(pid)) splashSeen = true;
+        return (box = FindMessageBox(pid, &text)) != nullptr;
+    }, 60000));
+    EXPECT_EQ(text, L"Cannot find OCDeck.exe");
+    // Longer than the idle time: the bar must not have used it up unseen.
+    Sleep(3500);
+    test_support::PressButton(box);
+    WaitForBar();
+    ExpectPublished(kBoard3);
+    ExpectAtEdge();
+    EXPECT_TRUE(splashSeen);
+    ExpectStartedWithToken(Hwm, kBoard3);
+    ExpectStaysUnderTheCursor();
     PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0);
-    ExpectClosed({Hwm, Deck});
+    ExpectClosed({Hwm});
 }
 
 TEST_F(PanelE2E, MissingIoLibraryEndsThePanel) {

@@ -13,6 +13,7 @@ public:
     virtual DWORD TickCount() = 0;
     virtual void Sleep(DWORD ms) = 0;
     virtual bool CursorOnPanel() = 0;  // the window under the cursor is the bar
+    virtual bool BarVisible() = 0;     // the bar's window is shown (it may lie off the screen)
     virtual int ScreenWidth() = 0;
     virtual void MoveBar(const RECT& r) = 0;  // MoveWindow with repaint
 };
@@ -24,6 +25,8 @@ public:
     static constexpr DWORD kIdleBeforeHide = 3000;
     static constexpr int kSlideStep = 2;
     static constexpr int kReportMargin = 5;
+    // How often the idle wait looks for the cursor on the bar.
+    static constexpr DWORD kCursorLookMs = 50;
 
     explicit CSlideEdgeMonitor(SlideHost* host);
     virtual ~CSlideEdgeMonitor();
@@ -56,6 +59,8 @@ public:
 private:
     static DWORD WINAPI ThreadEntry(void* self);
     bool StopRequested() const { return stop_.load(); }
+    // Waits until the bar has been idle for kIdleBeforeHide; false at stop.
+    bool WaitUntilIdle();
 
     SlideHost* host_;
     mutable CRITICAL_SECTION lock_;
