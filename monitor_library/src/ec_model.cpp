@@ -53,12 +53,16 @@ void CSIO_ITE_IT8512E_EC::ReleaseModel(ChipInfo*) {
 
 float CSIO_ITE_IT8512E_EC::ReadVoltage(ChipInfo*, int index, float, float) {
     SampleHistory<float>* h = VoltageHistory(index);
-    BYTE raw = 0;
-    if (index < 0 || index > 6 || !ReadEc(EC_VOLTAGE0 + index, &raw)) {
+    if (index < 0 || index > 6) {
         MarkReading(h, false);
         return -1.0f;
     }
-    MarkReading(h, true);
+    BYTE raw = 0;
+    bool read = ReadEc(EC_VOLTAGE0 + index, &raw);
+    // A failed read counts as byte 0 (0 V, or 2.55 V on the inputs above
+    // 2.55 V) but is no reading for the alarm.
+    if (!read) raw = 0;
+    MarkReading(h, read);
     return EcVolts(index, raw);
 }
 
@@ -99,7 +103,7 @@ int CSIO_ITE_IT8512E_EC::GetSmartFanMode(int fan) {
     uint8_t mode = EcModeOfField(EcModeField(modes, fan));
     if (mode == FAN_MODE_DUTY_CYCLE) {
         BYTE duty = 0;
-        if (ReadEc(EC_DUTY0 + fan, &duty)) workingPwm_[fan] = EcDutyPercent(duty);
+        workingPwm_[fan] = ReadEc(EC_DUTY0 + fan, &duty) ? EcDutyPercent(duty) : 0;
     }
     return mode;
 }

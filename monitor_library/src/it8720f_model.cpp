@@ -177,10 +177,16 @@ void CSIO_ITE_IT8720F::ReleaseModel(ChipInfo*) {
 
 float CSIO_ITE_IT8720F::ReadVoltage(ChipInfo* chips, int index, float r1, float r2) {
     SampleHistory<float>* h = VoltageHistory(index);
-    BYTE raw = 0;
-    if (index < 0 || index > 8 || !ReadMonitor(chips, static_cast<BYTE>(REG_VOLTAGE0 + index), &raw)) {
+    if (index < 0 || index > 8) {
         MarkReading(h, false);
         return -1.0f;
+    }
+    BYTE raw = 0;
+    if (!ReadMonitor(chips, static_cast<BYTE>(REG_VOLTAGE0 + index), &raw)) {
+        // The input reads 0 V, but that is no reading: the history and the
+        // alarm leave it alone.
+        MarkReading(h, false);
+        return 0.0f;
     }
     float volts = It8720fVolts(It8720fVoltageCounts(raw, index, context_.BoardType()), r1, r2);
     MarkReading(h, true);

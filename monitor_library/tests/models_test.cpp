@@ -289,7 +289,7 @@ TEST_F(Models, FailedReadIsNotAReading) {
     ASSERT_TRUE(board->Fault(BOARD_DEV_PORT, 0x295, board::Fault::Refuse));
     for (int pass = 0; pass < 3; ++pass) {
         ASSERT_EQ(1, lib->GetHWMInfo(&r.info));
-        EXPECT_FLOAT_EQ(-1.0f, r.volts[0].value);
+        EXPECT_FLOAT_EQ(0.0f, r.volts[0].value) << "the input reads 0 V";
         EXPECT_EQ(0, r.fans[0].speed) << "not 17763 rpm";
         EXPECT_EQ(-1, r.temps[0].temperature);
         EXPECT_FALSE(model->HasReading(SensorKind::Voltage, 0));
@@ -341,6 +341,11 @@ TEST_F(Models, EcStartReadingsAndModes) {
     EXPECT_EQ(40, lib->GetSmartFanPWM(3)) << "102 / 255 of the duty byte";
     EXPECT_EQ(255, lib->GetSmartFanMode(4));
     EXPECT_EQ(127, lib->GetSmartFanPWM(4));
+
+    // The duty cycle cannot be read: the working byte becomes 0, not the old 40.
+    ASSERT_TRUE(board->Fault(BOARD_DEV_EC, 0xC14, board::Fault::Refuse));
+    EXPECT_EQ(2, lib->GetSmartFanMode(3));
+    EXPECT_EQ(0, lib->GetSmartFanPWM(3));
 }
 
 TEST_F(Models, EcModeAndDutyWritesWithAFailingAddress) {
@@ -389,8 +394,8 @@ TEST_F(Models, EcFailedReadIsNotAReading) {
     ASSERT_EQ(1, lib->InitHWMModel(&r.info, 0, 0, 0));
     for (uint32_t a : {0xC30u, 0xC34u, 0xC51u, 0xC20u}) ASSERT_TRUE(board->Fault(BOARD_DEV_EC, a, board::Fault::Refuse));
     ASSERT_EQ(1, lib->GetHWMInfo(&r.info));
-    EXPECT_FLOAT_EQ(-1.0f, r.volts[0].value) << "not 0 V";
-    EXPECT_FLOAT_EQ(-1.0f, r.volts[4].value) << "not 2.55 V";
+    EXPECT_FLOAT_EQ(0.0f, r.volts[0].value) << "byte 0";
+    EXPECT_FLOAT_EQ(2.55f, r.volts[4].value) << "byte 0 above 2.55 V";
     EXPECT_GT(r.volts[1].value, 1.0f);
     EXPECT_EQ(0, r.fans[0].speed);
     EXPECT_EQ(-1, r.temps[0].temperature);

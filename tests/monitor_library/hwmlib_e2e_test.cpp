@@ -236,6 +236,11 @@ TEST_F(MonitorLibrary, EcModesAndDutiesWithAFailingAddress) {
     EXPECT_EQ(Joined({"E C10?", "E C10=08", "E C12=66"}), Joined(Trace()));
     EXPECT_EQ(2, lib.Int("GetSmartFanMode", 1));
     EXPECT_EQ(40, lib.Int("GetSmartFanPWM", 1));
+    // A duty cycle that cannot be read leaves no old percent behind.
+    Fault(BOARD_DEV_EC, 0xC12, BOARD_FAULT_REFUSE);
+    EXPECT_EQ(2, lib.Int("GetSmartFanMode", 1));
+    EXPECT_EQ(0, lib.Int("GetSmartFanPWM", 1));
+    drvtest::BoardOp(g_device, BOARD_OP_FAULT_CLEAR);
     ClearLog();
 
     Fault(BOARD_DEV_EC, 0xC13, BOARD_FAULT_REFUSE);
@@ -273,7 +278,7 @@ TEST_F(MonitorLibrary, ReadingsAndADeadDriver) {
     // The driver refuses everything at the monitor's ports.
     Fault(BOARD_DEV_PORT, 0x295, BOARD_FAULT_REFUSE);
     ASSERT_EQ(1, lib.GetHWMInfo(&r.info));
-    EXPECT_FLOAT_EQ(-1.0f, r.volts[4].value);
+    for (int i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(0.0f, r.volts[i].value) << "input " << i << " reads 0 V";
     EXPECT_EQ(0, r.fans[0].speed) << "not 17763 rpm";
     EXPECT_EQ(-1, r.temps[1].temperature);
     drvtest::BoardOp(g_device, BOARD_OP_FAULT_CLEAR);
@@ -558,7 +563,7 @@ TEST_F(Siren, ADeadDriverDoesNotSound) {
     Fault(BOARD_DEV_PORT, 0x295, BOARD_FAULT_REFUSE);
     uint32_t from = Changes();
     Run(r, 3000, nullptr);
-    EXPECT_FLOAT_EQ(-1.0f, r.volts[0].value);
+    EXPECT_FLOAT_EQ(0.0f, r.volts[0].value) << "below the low limit, but no reading";
     EXPECT_TRUE(Tones(from).empty()) << "no reading, no alarm";
     lib.FreeHWMModel();
 }
