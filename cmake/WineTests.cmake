@@ -38,3 +38,12 @@ function(hp_wine_test target)
     set_tests_properties(${target} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
   endif()
 endfunction()
+
+# The simulated front panel behind COM1 (tools/fpanel_sim.py). Tests that
+# talk to it require the fixture and hold the "serial" lock.
+if(HP_TESTS)
+  add_test(NAME fpanel_start COMMAND "${CMAKE_SOURCE_DIR}/tools/fpanel.sh" "${CMAKE_BINARY_DIR}" start)
+  set_tests_properties(fpanel_start PROPERTIES FIXTURES_SETUP fpanel TIMEOUT 60)
+  add_test(NAME fpanel_stop COMMAND "${CMAKE_SOURCE_DIR}/tools/fpanel.sh" "${CMAKE_BINARY_DIR}" stop)
+  set_tests_properties(fpanel_stop PROPERTIES FIXTURES_CLEANUP fpanel TIMEOUT 60)
+endif()

@@ -28,6 +28,7 @@ MODULES = [
     "assets_light_editor",
     "assets_configuration_tool",
     "assets_calibration_tool",
+    "assets_front_panel",
 ]
 
 

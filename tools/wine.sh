@@ -65,6 +65,19 @@ make_prefix() {
   fi
 }
 
+# COM1 is the link state/com1, which the simulated front panel points at its
+# pseudo terminal. Wine reads its port list when its server starts, so the
+# server is restarted once after the value is added.
+map_com1() {
+  local link="$state/com1"
+  if [ "$(cat "$WINEPREFIX/.hp-com1" 2>/dev/null)" != "$link" ]; then
+    "$WINE" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$link" /f >/dev/null 2>&1
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    "$WINESERVER" -w >/dev/null 2>&1 || true
+    echo "$link" > "$WINEPREFIX/.hp-com1"
+  fi
+}
+
 check_version() {
   local ver
   ver="$("$WINE" cmd /c ver 2>/dev/null | tr -d '\r' | grep -o 'Windows [0-9.]*' || true)"
@@ -80,6 +93,7 @@ case "$cmd" in
     start_xvfb
     display_env
     make_prefix
+    map_com1
     # A persistent server keeps every program start cheap.
     "$WINESERVER" -p >/dev/null 2>&1 < /dev/null || true
     check_version

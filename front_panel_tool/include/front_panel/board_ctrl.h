@@ -1,0 +1,133 @@
+// The board objects: which keys go to the panel and what its input does, by
+// board type. Type 2 (CDrevikCtrl) carries the whole menu; type 1
+// (CTamrelCtrl) sends keys 1 and 2 and drops the panel's answers; other
+// types have no board object.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "front_panel/frame_cutter.h"
+#include "front_panel/menu.h"
+#include "front_panel/page_content.h"
+#include "front_panel/requests.h"
+
+namespace fpanel {
+
+// What the board objects need of the main window and the link (the window
+// implements it; tests give their own).
+class PanelHost {
+public:
+    virtual ~PanelHost() = default;
+    virtual void SetMenuLevel(int level) = 0;
+    virtual void SetMenuSelection(int index, int value) = 0;
+    virtual void SetSaveMark(uint8_t mark) = 0;
+    virtual bool LinkFlag() const = 0;
+    virtual void SetLinkFlag(bool linked) = 0;
+    virtual void DisableKeys(bool disable) = 0;
+    // Redraws the display area.
+    virtual void RedrawDisplay() = 0;
+    // "Data transmit error!" (modal).
+    virtual void ShowTransmitError() = 0;
+    // One key byte to the panel (nothing when the port is closed).
+    virtual void WriteKey(uint8_t key) = 0;
+    // At most `capacity` bytes the port holds now; 0 when none or closed.
+    virtual int ReadInput(uint8_t* buffer, int capacity) = 0;
+    virtual uint32_t NowMs() = 0;
+    virtual MenuFlags& Flags() = 0;
+    virtual RemoteTools& Tools() = 0;
+    virtual const HwmShareBlock* SensorBlock() = 0;
+    virtual ClockTime LastTick() = 0;
+};
+
+// Draws a page into the display area: the page font, the text colour, the
+// glyph bitmaps copied as they are.
+void PaintView(HDC dc, HFONT font, HBITMAP enter, HBITMAP back, const PageView& view);
+
+class CMainboardTypeCtrl {
+public:
+    // One read asks for at most this many bytes.
+    static constexpr int kReadSize = 100;
+
+    explicit CMainboardTypeCtrl(PanelHost* host) : m_host(host) {}
+    virtual ~CMainboardTypeCtrl() = default;
+
+    virtual int OnKey1(PanelMenuState* state);
+    virtual int OnKey2(PanelMenuState*) { return 0; }
+    virtual int OnKey3(PanelMenuState*) { return 0; }
+    virtual int OnKey4(PanelMenuState*) { return 0; }
+    virtual int OnKey5(PanelMenuState*) { return 0; }
+    virtual int OnKey6(PanelMenuState*) { return 0; }
+    virtual int OnKey7(PanelMenuState*) { return 0; }
+    virtual int OnKey8(PanelMenuState*) { return 0; }
+    virtual int DrawRTC(HDC dc, HFONT font, int, int, int);
+    virtual int DrawHWM(HDC, HFONT, HBITMAP, HBITMAP, PanelMenuState*) { return 0; }
+    virtual int DrawOC(HDC, HFONT, HBITMAP, HBITMAP, PanelMenuState*) { return 0; }
+    virtual int DrawOCDeck(HDC, HFONT, HBITMAP, HBITMAP, PanelMenuState*) { return 0; }
+    virtual int DrawOCDeckUsePage(HDC, HFONT, HBITMAP, HBITMAP, PanelMenuState*) { return 0; }
+    virtual int DrawFanControl(HDC, HFONT, HBITMAP, HBITMAP, PanelMenuState*) { return 0; }
+    virtual int OnReceive(PanelMenuState*) { return 0; }
+    // A frame that came only in part: milliseconds until it is given up
+    // (INFINITE: none), and the giving up.
+    virtual DWORD PendingFrameDueIn() { return INFINITE; }
+    virtual void OnFrameTimeout(PanelMenuState*) {}
+
+    // Sends key 1-8 by its sender.
+    int OnKey(int key, PanelMenuState* state);
+
+protected:
+    // Stores the key in tx, takes the panel as not in step until it answers
+    // (keys disabled meanwhile) and writes the byte.
+    void SendKey(uint8_t key, PanelMenuState* state);
+
+    PanelHost* m_host;
+};
+
+class CTamrelCtrl : public CMainboardTypeCtrl {
+public:
+    using CMainboardTypeCtrl::CMainboardTypeCtrl;
+    int OnKey2(PanelMenuState* state) override;
+    int OnReceive(PanelMenuState* state) override;
+};
+
+class CDrevikCtrl : public CMainboardTypeCtrl {
+public:
+    explicit CDrevikCtrl(PanelHost* host);
+
+    int OnKey2(PanelMenuState* state) override { return Sender(2, state); }
+    int OnKey3(PanelMenuState* state) override { return Sender(3, state); }
+    int OnKey4(PanelMenuState* state) override { return Sender(4, state); }
+    int OnKey5(PanelMenuState* state) override { return Sender(5, state); }
+    int OnKey6(PanelMenuState* state) override { return Sender(6, state); }
+    int OnKey7(PanelMenuState* state) override { return Sender(7, state); }
+    int OnKey8(PanelMenuState* state) override { return Sender(8, state); }
+    int DrawHWM(HDC dc, HFONT font, HBITMAP enter, HBITMAP back, PanelMenuState* state) override;
+    int DrawOC(HDC dc, HFONT font, HBITMAP enter, HBITMAP back, PanelMenuState* state) override;
+    int DrawOCDeck(HDC dc, HFONT font, HBITMAP enter, HBITMAP back, PanelMenuState* state) override;
+    int DrawOCDeckUsePage(HDC dc, HFONT font, HBITMAP enter, HBITMAP back, PanelMenuState* state) override;
+    int DrawFanControl(HDC dc, HFONT font, HBITMAP enter, HBITMAP back, PanelMenuState* state) override;
+    int OnReceive(PanelMenuState* state) override;
+    DWORD PendingFrameDueIn() override;
+    void OnFrameTimeout(PanelMenuState* state) override;
+
+    const PanelValues& Values() const { return m_values; }
+
+private:
+    int Sender(int key, PanelMenuState* state);
+    int Draw(HDC dc, HFONT font, HBITMAP enter, HBITMAP back, PanelMenuState* state);
+    void HandleEcho(uint8_t echo, PanelMenuState* state);
+    void HandleFrames(PanelMenuState* state);
+    // Gives up a frame overdue by now; for a value block, says so.
+    void ExpireFrame();
+
+    PanelValues m_values;
+    PanelRequests m_requests;
+    FrameCutter m_cutter;
+};
+
+// The board object of a board type, or none.
+std::unique_ptr<CMainboardTypeCtrl> CreateBoardObject(uint32_t boardType, PanelHost* host);
+
+}  // namespace fpanel

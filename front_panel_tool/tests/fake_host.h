@@ -1,0 +1,90 @@
+// A window and a link for the board objects without either: keys written,
+// input to read, a clock that the test moves, and the other tools' windows
+// as recorded requests.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "front_panel/board_ctrl.h"
+
+namespace fpanel_test {
+
+struct Request {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool sent;  // SendMessage; else posted
+};
+
+class FakeTools : public fpanel::RemoteTools {
+public:
+    static HWND Overclocking() { return reinterpret_cast<HWND>(0x1010); }
+    static HWND Monitor() { return reinterpret_cast<HWND>(0x2020); }
+
+    bool overclocking = true;
+    bool monitor = true;
+    bool answering = true;  // false: every request times out
+    // The overclocking tool's answer: 1000 + 10 x code mV.
+    std::function<LRESULT(UINT, WPARAM, LPARAM)> answer = [](UINT, WPARAM, LPARAM l) {
+        return static_cast<LRESULT>(1000 + 10 * ((l >> 16) & 0xFF));
+    };
+    std::vector<Request> requests;
+
+    HWND FindOverclocking() override { return overclocking ? Overclocking() : nullptr; }
+    HWND FindMonitor() override { return monitor ? Monitor() : nullptr; }
+    bool Send(HWND w, UINT m, WPARAM wp, LPARAM lp, LRESULT* out) override {
+        requests.push_back({w, m, wp, lp, true});
+        if (!answering) return false;
+        if (out) *out = answer(m, wp, lp);
+        return true;
+    }
+    bool Post(HWND w, UINT m, WPARAM wp, LPARAM lp) override {
+        requests.push_back({w, m, wp, lp, false});
+        return true;
+    }
+};
+
+class FakeHost : public fpanel::PanelHost {
+public:
+    PanelMenuState state = {};
+    fpanel::MenuFlags flags;
+    bool link = true;
+    bool keysDisabled = false;
+    int redraws = 0;
+    int transmitErrors = 0;
+    std::vector<uint8_t> written;
+    std::deque<uint8_t> input;
+    uint32_t now = 100000;
+    FakeTools tools;
+    const HwmShareBlock* block = nullptr;
+
+    void Arrive(std::initializer_list<uint8_t> bytes) { input.insert(input.end(), bytes); }
+
+    void SetMenuLevel(int level) override { state.level = level; }
+    void SetMenuSelection(int index, int value) override { state.sel[index] = value; }
+    void SetSaveMark(uint8_t mark) override { state.mark = mark; }
+    bool LinkFlag() const override { return link; }
+    void SetLinkFlag(bool linked) override { link = linked; }
+    void DisableKeys(bool disable) override { keysDisabled = disable; }
+    void RedrawDisplay() override { ++redraws; }
+    void ShowTransmitError() override { ++transmitErrors; }
+    void WriteKey(uint8_t key) override { written.push_back(key); }
+    int ReadInput(uint8_t* buffer, int capacity) override {
+        int n = 0;
+        while (n < capacity && !input.empty()) {
+            buffer[n++] = input.front();
+            input.pop_front();
+        }
+        return n;
+    }
+    uint32_t NowMs() override { return now; }
+    fpanel::MenuFlags& Flags() override { return flags; }
+    fpanel::RemoteTools& Tools() override { return tools; }
+    const HwmShareBlock* SensorBlock() override { return block; }
+    fpanel::ClockTime LastTick() override { return {12, 34, 56}; }
+};
+
+}  // namespace fpanel_test

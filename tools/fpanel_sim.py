@@ -1,0 +1,549 @@
+#!/usr/bin/env python3
+"""The simulated overclocking front panel on a pseudo terminal.
+
+usage: fpanel_sim.py STATE_FOLDER
+
+It owns a pty whose slave end stands for the panel's serial line: the link
+STATE_FOLDER/com1 points at it (Wine's COM1 is that link). Its firmware keeps
+the panel's menu (pages, lists, values) and answers the keys it acts on: the
+key's echo, then the frames that go with the move (value blocks, value
+frames, fan frames). Keys come from the line or, as a person pressing the
+panel's buttons, from the control channel: a TCP port on 127.0.0.1 whose
+number is written to STATE_FOLDER/fpanel.port. Every reply of the control
+channel ends with a line holding a single ".".
+
+Control commands (one per line):
+  press N        press key N (1-8) on the panel
+  status         one line of key=value pairs: port, line settings, menu, values
+  log            what happened so far: open, close, rx XX, tx XX XX ..., press N
+  clear          forget the log
+  reset          power the panel off and on: menu, values, mute, tricks
+  mute on|off    stop / resume answering (the panel seems absent)
+  raw XX ...     send bytes as they are
+  split          send the next multi-byte frame in two writes, 150 ms apart
+  cut            send only the first 4 bytes of the next value block
+  detach|attach  remove / restore the COM1 link
+  quit           end the simulator
+
+Standard library only; Linux.
+"""
+
+import errno
+import os
+import pty
+import select
+import selectors
+import signal
+import socket
+import sys
+import termios
+import time
+
+KEY_HOME, KEY_UP, KEY_ENTER, KEY_PREV, KEY_NEXT = 1, 2, 3, 4, 5
+
+# Value items of the overclocking pages, in frame order (0x11/0x21 + item).
+ITEMS = ("clock", "cpu", "dram", "vtt", "ioh", "qpi")
+
+# The codes each value takes, in stepping order (the board's rail tables).
+STEPS = {
+    "clock": list(range(10000, 30001, 100)),      # hundredths of a MHz, 1 MHz steps
+    "cpu": list(range(0, 64)),
+    "dram": [0xFE, 0xFF] + list(range(0, 64)),
+    "vtt": list(range(0, 31)),
+    "ioh": list(range(0, 36)),
+    "qpi": list(range(0x72, 0xAD)),
+}
+DUTY_MAX = 127
+
+LIVE = {"clock": 13300, "cpu": 12, "dram": 2, "vtt": 5, "ioh": 10, "qpi": 0x80}
+PROFILES = (
+    {"clock": 13300, "cpu": 12, "dram": 0xFE, "vtt": 5, "ioh": 10, "qpi": 0x80},   # Normal
+    {"clock": 14500, "cpu": 20, "dram": 4, "vtt": 8, "ioh": 12, "qpi": 0x8A},      # Turbo1
+    {"clock": 16000, "cpu": 28, "dram": 10, "vtt": 12, "ioh": 15, "qpi": 0x96},    # Turbo2
+)
+
+BAUDS = {getattr(termios, n): int(n[1:]) for n in dir(termios)
+         if n.startswith("B") and n[1:].isdigit()}
+
+
+def step(item, value, up):
+    codes = STEPS[item]
+    i = codes.index(value) if value in codes else 0
+    i = min(len(codes) - 1, i + 1) if up else max(0, i - 1)
+    return codes[i]
+
+
+def value_frame(base, item, values):
+    v = values[ITEMS[item]]
+    if item == 0:
+        return bytes((base + 1, v & 0xFF, v >> 8))
+    return bytes((base + 1 + item, v))
+
+
+def block(values):
+    c = values["clock"]
+    return bytes((c & 0xFF, c >> 8, values["cpu"], values["dram"], values["vtt"], values["ioh"], values["qpi"]))
+
+
+class Node:
+    """One place of the menu. kind: root, page, list, value, leaf."""
+
+    def __init__(self, name, kind, children=(), on_enter=None, on_step=None, on_key3=None):
+        self.name = name
+        self.kind = kind
+        self.children = list(children)
+        self.on_enter = on_enter    # frames sent when the node is entered
+        self.on_step = on_step      # keys 4/5 on a value: (firmware, up) -> frames
+        self.on_key3 = on_key3      # key 3 on a leaf that acts (the save prompt)
+
+
+class Firmware:
+    """The panel's menu as a tree. `path` holds the chosen child index at each
+    depth; the node at the end of the path is the selected entry. Key 3 opens
+    a list entry (on its first entry) or enters a value entry, whose keys 4
+    and 5 then step the value; key 2 goes back, key 1 home."""
+
+    def __init__(self):
+        self.live = dict(LIVE)
+        self.profiles = [dict(p) for p in PROFILES]
+        self.working = dict(self.profiles[0])
+        self.mode = 0
+        self.duty = 64
+        self.smart = 0
+        self.root = self._build()
+        self.path = [0]         # on the page list, page 0 selected
+        self.adjusting = False  # standing inside the value entry at the path's end
+
+    # --- the tree ---------------------------------------------------------------
+
+    def _build(self):
+        def live_value(item):
+            return Node(ITEMS[item], "value",
+                        on_enter=lambda fw, i=item: [value_frame(0x10, i, fw.live)],
+                        on_step=lambda fw, up, i=item: fw._step_live(i, up))
+
+        def profile_value(item):
+            return Node(ITEMS[item], "value",
+                        on_enter=lambda fw, i=item: [value_frame(0x20, i, fw.working)],
+                        on_step=lambda fw, up, i=item: fw._step_profile(i, up))
+
+        def profile(mode):
+            items = [profile_value(i) for i in range(6)]
+            items.append(Node("save", "leaf", on_key3=lambda fw: fw._save()))
+            return Node("mode%d" % mode, "list", items, on_enter=lambda fw, m=mode: fw._open_profile(m))
+
+        pages = [
+            Node("clock", "leaf"),
+            Node("monitor", "list", [Node(n, "leaf") for n in
+                                     ("fan", "temperature", "vcore", "dram", "ioh", "vtt")]),
+            Node("overclock", "list", [live_value(i) for i in range(6)],
+                 on_enter=lambda fw: [block(fw.live)]),
+            Node("deck setting", "list", [profile(m) for m in range(3)]),
+            Node("deck use", "list", [profile(m) for m in range(3)]),
+            Node("fan", "list", [
+                Node("pwm", "value", on_enter=lambda fw: fw._pwm(), on_step=lambda fw, up: fw._step_duty(up)),
+                Node("smart", "value", on_enter=lambda fw: fw._smart(), on_step=lambda fw, up: []),
+            ]),
+        ]
+        return Node("pages", "root", pages)
+
+    def _node(self, depth):
+        n = self.root
+        for i in self.path[:depth]:
+            n = n.children[i]
+        return n
+
+    def here(self):
+        """(the list the selection is in, the node the panel stands on)."""
+        holder = self._node(len(self.path) - 1)
+        return holder, holder.children[self.path[-1]]
+
+    # --- actions ------------------------------------------------------------------
+
+    def _step_live(self, item, up):
+        self.live[ITEMS[item]] = step(ITEMS[item], self.live[ITEMS[item]], up)
+        return [value_frame(0x10, item, self.live)]
+
+    def _step_profile(self, item, up):
+        self.working[ITEMS[item]] = step(ITEMS[item], self.working[ITEMS[item]], up)
+        return [value_frame(0x20, item, self.working)]
+
+    def _open_profile(self, mode):
+        self.mode = mode
+        self.working = dict(self.profiles[mode])
+        return [block(self.working)]
+
+    def _save(self):
+        self.profiles[self.mode] = dict(self.working)
+        return []
+
+    def _pwm(self):
+        self.smart = 0
+        return [bytes((0x31, self.duty))]
+
+    def _step_duty(self, up):
+        self.duty = min(DUTY_MAX, self.duty + 1) if up else max(0, self.duty - 1)
+        self.smart = 0
+        return [bytes((0x31, self.duty))]
+
+    def _smart(self):
+        self.smart = 1
+        return [bytes((0x33,))]
+
+    def _quick(self, mode):
+        # Load the profile, stand on its first value on the profile use page.
+        self.live = dict(self.profiles[mode])
+        self.mode = mode
+        self.working = dict(self.profiles[mode])
+        self.path = [4, mode, 0]
+        self.adjusting = True
+        return [block(self.working)]
+
+    def key(self, k):
+        """Acts on key k: None when the panel ignores it, else the frames that
+        follow its echo."""
+        holder, node = self.here()
+        if k == KEY_HOME:
+            self.path = [0]
+            self.adjusting = False
+            return []
+        if k in (6, 7, 8):
+            return self._quick(k - 6)
+        if self.adjusting:
+            if k == KEY_UP:
+                self.adjusting = False
+                return []
+            if k in (KEY_PREV, KEY_NEXT):
+                return node.on_step(self, k == KEY_NEXT)
+            return None
+        if k == KEY_UP:
+            if len(self.path) == 1:
+                return None
+            self.path.pop()
+            return []
+        if k == KEY_ENTER:
+            if node.kind == "list":
+                frames = node.on_enter(self) if node.on_enter else []
+                self.path.append(0)
+                return frames
+            if node.kind == "value":
+                self.adjusting = True
+                return node.on_enter(self)
+            if node.on_key3:
+                return node.on_key3(self)
+            return None
+        if k in (KEY_PREV, KEY_NEXT):
+            i = self.path[-1] + (1 if k == KEY_NEXT else -1)
+            if i < 0 or i >= len(holder.children):
+                return None
+            self.path[-1] = i
+            return []
+        return None
+
+    def level(self):
+        return len(self.path) - 1 + (1 if self.adjusting else 0)
+
+    def selections(self):
+        sel = list(self.path) + ([self.path[-1]] if self.adjusting else [])
+        return (sel + [0, 0, 0, 0])[:4]
+
+
+class Simulator:
+    def __init__(self, state):
+        self.state = state
+        self.link = os.path.join(state, "com1")
+        self.portfile = os.path.join(state, "fpanel.port")
+        self.sel = selectors.DefaultSelector()
+        self.log = []
+        self.pending = []          # (due, bytes) writes waiting for their time
+        self.reset()
+        self.master, slave = pty.openpty()
+        self.slave_name = os.ttyname(slave)
+        # The line as the system makes it (cooked, 38400): whatever the tool
+        # sees afterwards is its own setting, put back at every close.
+        self.initial_attrs = termios.tcgetattr(self.master)
+        os.close(slave)            # the tool's open is seen as the hang-up ending
+        os.set_blocking(self.master, False)
+        self.port_open = False
+        self.attached = False
+        self.attach()
+        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(8)
+        self.server.setblocking(False)
+        self.sel.register(self.server, selectors.EVENT_READ, self.accept)
+        tmp = self.portfile + ".tmp"
+        with open(tmp, "w") as f:
+            f.write("%d\n" % self.server.getsockname()[1])
+        os.replace(tmp, self.portfile)
+        self.running = True
+
+    def reset(self):
+        self.fw = Firmware()
+        self.muted = False
+        self.split_next = False
+        self.cut_next = False
+
+    def note(self, line):
+        self.log.append("%.3f %s" % (time.monotonic(), line))
+
+    # --- the COM1 link --------------------------------------------------------------
+
+    def attach(self):
+        tmp = self.link + ".tmp"
+        if os.path.lexists(tmp):
+            os.unlink(tmp)
+        os.symlink(self.slave_name, tmp)
+        os.replace(tmp, self.link)
+        self.attached = True
+
+    def detach(self):
+        if os.path.lexists(self.link):
+            os.unlink(self.link)
+        self.attached = False
+
+    # --- the line -----------------------------------------------------------------------
+
+    def slave_open(self):
+        p = select.poll()
+        p.register(self.master, select.POLLIN | select.POLLHUP)
+        for _, ev in p.poll(0):
+            if ev & select.POLLHUP:
+                return False
+        return True
+
+    def watch_line(self):
+        now_open = self.slave_open()
+        if now_open and not self.port_open:
+            self.port_open = True
+            self.note("open")
+            self.sel.register(self.master, selectors.EVENT_READ, self.read_line)
+        elif not now_open and self.port_open:
+            self.port_open = False
+            self.note("close")
+            self.sel.unregister(self.master)
+            self.pending = []
+            self.restore_line()
+
+    def restore_line(self):
+        # Like a real port's driver: bytes the closed port did not read are
+        # gone, and the next user finds the line as the system sets it up.
+        try:
+            fd = os.open(self.slave_name, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        except OSError:
+            return
+        try:
+            termios.tcflush(fd, termios.TCIOFLUSH)
+            termios.tcsetattr(fd, termios.TCSANOW, self.initial_attrs)
+        except termios.error:
+            pass
+        os.close(fd)
+
+    def read_line(self, _):
+        try:
+            data = os.read(self.master, 4096)
+        except OSError as e:
+            if e.errno in (errno.EAGAIN, errno.EWOULDBLOCK):
+                return
+            data = b""
+        if not data:
+            self.watch_line()
+            return
+        for b in data:
+            self.note("rx %02x" % b)
+            if 1 <= b <= 8:
+                self.act(b)
+
+    def act(self, k):
+        frames = self.fw.key(k)
+        if frames is None or self.muted:
+            return
+        self.send([bytes((k,))] + frames)
+
+    def send(self, frames):
+        now = time.monotonic()
+        out = b""
+        for f in frames:
+            if len(f) == 7 and self.cut_next:
+                self.cut_next = False
+                f = f[:4]
+            if len(f) > 1 and self.split_next:
+                self.split_next = False
+                out += f[:1]
+                self.pending.append((now + 0.15, f[1:]))
+                continue
+            out += f
+        if out:
+            self.write(out)
+
+    def write(self, data):
+        if not self.port_open:
+            return
+        self.note("tx " + " ".join("%02x" % b for b in data))
+        view = memoryview(data)
+        while view:
+            try:
+                n = os.write(self.master, view)
+                view = view[n:]
+            except BlockingIOError:
+                time.sleep(0.001)
+            except OSError:
+                return
+
+    def flush_pending(self):
+        now = time.monotonic()
+        due = [p for p in self.pending if p[0] <= now]
+        self.pending = [p for p in self.pending if p[0] > now]
+        for _, data in due:
+            self.write(data)
+
+    # --- the control channel ------------------------------------------------------------
+
+    def accept(self, _):
+        try:
+            conn, _ = self.server.accept()
+        except BlockingIOError:
+            return
+        conn.setblocking(False)
+        self.sel.register(conn, selectors.EVENT_READ, self.make_reader(conn))
+
+    def make_reader(self, conn):
+        buf = bytearray()
+
+        def reader(_):
+            try:
+                data = conn.recv(4096)
+            except BlockingIOError:
+                return
+            except OSError:
+                data = b""
+            if not data:
+                self.sel.unregister(conn)
+                conn.close()
+                return
+            buf.extend(data)
+            while b"\n" in buf:
+                line, _, rest = bytes(buf).partition(b"\n")
+                buf[:] = rest
+                reply = self.command(line.decode("ascii", "replace").strip())
+                try:
+                    conn.setblocking(True)
+                    conn.sendall(("".join(r + "\n" for r in reply) + ".\n").encode("ascii"))
+                    conn.setblocking(False)
+                except OSError:
+                    pass
+        return reader
+
+    def status(self):
+        fw = self.fw
+        sel = fw.selections()
+        fields = [("open", int(self.port_open)), ("attached", int(self.attached)), ("muted", int(self.muted))]
+        try:
+            attrs = termios.tcgetattr(self.master)
+            iflag, oflag, cflag, lflag = attrs[0:4]
+            size = {termios.CS5: 5, termios.CS6: 6, termios.CS7: 7, termios.CS8: 8}[cflag & termios.CSIZE]
+            parity = "N" if not cflag & termios.PARENB else ("O" if cflag & termios.PARODD else "E")
+            raw = not (lflag & (termios.ICANON | termios.ECHO | termios.ISIG)) and \
+                not (iflag & (termios.ICRNL | termios.INLCR | termios.IGNCR | termios.ISTRIP | termios.IXON)) and \
+                not (oflag & termios.OPOST)
+            fields += [("baud", BAUDS.get(attrs[5], 0)),
+                       ("bits", size), ("parity", parity), ("stop", 2 if cflag & termios.CSTOPB else 1),
+                       ("raw", int(raw)), ("rtscts", int(bool(cflag & termios.CRTSCTS))),
+                       ("xonxoff", int(bool(iflag & (termios.IXON | termios.IXOFF))))]
+        except (termios.error, KeyError):
+            pass
+        fields += [("level", fw.level()), ("page", sel[0]), ("sel1", sel[1]), ("sel2", sel[2]),
+                   ("sel3", sel[3])]
+        fields += [(k, fw.live[k]) for k in ITEMS]
+        fields += [("p%d%s" % (m, k), fw.profiles[m][k]) for m in range(3) for k in ITEMS]
+        fields += [("duty", fw.duty), ("smart", fw.smart)]
+        return [" ".join("%s=%s" % f for f in fields)]
+
+    def command(self, line):
+        words = line.split()
+        if not words:
+            return ["error empty"]
+        cmd, args = words[0].lower(), words[1:]
+        if cmd == "press" and len(args) == 1 and args[0].isdigit() and 1 <= int(args[0]) <= 8:
+            self.note("press %s" % args[0])
+            self.act(int(args[0]))
+            return ["ok"]
+        if cmd == "status":
+            return self.status()
+        if cmd == "log":
+            return list(self.log)
+        if cmd == "clear":
+            self.log = []
+            return ["ok"]
+        if cmd == "reset":
+            self.reset()
+            self.note("reset")
+            return ["ok"]
+        if cmd == "mute" and args in (["on"], ["off"]):
+            self.muted = args[0] == "on"
+            return ["ok"]
+        if cmd == "raw" and args:
+            try:
+                data = bytes(int(a, 16) for a in args)
+            except ValueError:
+                return ["error bytes"]
+            self.write(data)
+            return ["ok"]
+        if cmd == "split":
+            self.split_next = True
+            return ["ok"]
+        if cmd == "cut":
+            self.cut_next = True
+            return ["ok"]
+        if cmd == "detach":
+            self.detach()
+            return ["ok"]
+        if cmd == "attach":
+            self.attach()
+            return ["ok"]
+        if cmd == "quit":
+            self.running = False
+            return ["ok"]
+        return ["error unknown command"]
+
+    # --- main loop ------------------------------------------------------------------------
+
+    def run(self):
+        while self.running:
+            timeout = 0.02
+            if self.pending:
+                timeout = max(0.0, min(timeout, min(p[0] for p in self.pending) - time.monotonic()))
+            for key, _ in self.sel.select(timeout):
+                key.data(key.fileobj)
+            self.watch_line()
+            self.flush_pending()
+        self.close()
+
+    def close(self):
+        self.detach()
+        for path in (self.portfile,):
+            try:
+                os.unlink(path)
+            except OSError:
+                pass
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    state = os.path.abspath(sys.argv[1])
+    os.makedirs(state, exist_ok=True)
+    sim = Simulator(state)
+
+    def stop(*_):
+        sim.running = False
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    sim.run()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
