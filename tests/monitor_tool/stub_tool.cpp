@@ -3,7 +3,9 @@
 // which tool it stands for. It checks its launch token, notes its command
 // line and whether the inherited driver handle is a live handle in
 // "<name>.log" beside it, and keeps a hidden dialog of the tool's title until
-// its exit message arrives.
+// its exit message arrives. As "Overclocking" it also records the front
+// panel tool's requests (WM_USER+7 and +8) and answers them as a rail model
+// would: 1000 + 10 x code mV, -1 for an item without a rail.
 #include "panel/launch_token.h"
 
 #include <panel_shared.h>
@@ -35,10 +37,30 @@ const Identity kTools[] = {
 
 std::wstring g_log;
 UINT g_exitMessage = 0;
+bool g_railRequests = false;
 
 void Log(const std::wstring& line) { test_support::AppendText(g_log, test_support::Narrow(line, '?') + "\r\n"); }
 
-INT_PTR CALLBACK StubDlgProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+// The front panel tool's query (WM_USER+7) and remote setting (WM_USER+8).
+INT_PTR AnswerRailRequest(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    LONG_PTR answer;
+    DWORD l = static_cast<DWORD>(lParam);
+    if (msg == WM_USER + 8 && wParam == 1) {
+        Log(L"clock " + std::to_wstring(l));
+        answer = -1;
+    } else {
+        unsigned item = l & 0xFF, code = (l >> 16) & 0xFFFF;
+        bool rail = item <= 3 || item == 7;
+        answer = rail ? 1000 + 10 * static_cast<LONG_PTR>(code) : -1;
+        Log(std::wstring(msg == WM_USER + 7 ? L"query" : L"apply") + L" item=" + std::to_wstring(item) +
+            L" code=" + std::to_wstring(code) + L" answer=" + std::to_wstring(answer));
+    }
+    SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, answer);
+    return TRUE;
+}
+
+INT_PTR CALLBACK StubDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (g_railRequests && (msg == WM_USER + 7 || msg == WM_USER + 8)) return AnswerRailRequest(hwnd, msg, wParam, lParam);
     if (msg == g_exitMessage) {
         Log(L"exit-message");
         DestroyWindow(hwnd);
@@ -92,6 +114,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         L" live=" + (live ? L"1" : L"0"));
 
     g_exitMessage = RegisterWindowMessageW(me->exitMessage);
+    g_railRequests = me == &kTools[0];
     std::vector<WORD> tmpl = DialogTemplate(me->title);
     HWND dlg = CreateDialogIndirectParamW(instance, reinterpret_cast<DLGTEMPLATE*>(tmpl.data()), nullptr, StubDlgProc, 0);
     if (!dlg) return 4;

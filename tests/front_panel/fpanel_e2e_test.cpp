@@ -1,0 +1,441 @@
+// The front panel tool end to end on board 2: a test-only copy of the
+// installed layout with the real control panel, hardware monitor and front
+// panel tools, KvIoDll and the stand-in driver; a recording stand-in for
+// the overclocking tool; the simulated front panel on COM1. Driven as a
+// user does (real mouse clicks on the shown window, a person pressing the
+// panel's own buttons) and checked where the peers see it: the bytes on
+// the line, the stand-in's log of requests, the Super I/O's fan registers.
+#include <board_control.h>
+#include <driver_names.h>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fpanel_window.h"
+#include "panel_shared.h"
+#include "test_support/driver.h"
+#include "test_support/files.h"
+#include "test_support/fpanel.h"
+#include "test_support/input.h"
+#include "test_support/msgbox.h"
+#include "test_support/process.h"
+
+namespace {
+
+const wchar_t kInstalled[] = L"C:\\Program Files\\Korvane\\HaldenPanel2";
+const wchar_t kTestRoot[] = L"C:\\hp fpanel e2e";
+const wchar_t kPanelKey[] = L"Software\\Korvane\\HaldenPanel2";
+const wchar_t* const kStubPaths[] = {L"KCHOC\\Overclocking.exe", L"Corvex Light\\CorvexLight.exe",
+                                     L"Vestrel\\Vestrel.exe", L"OCDeck\\KvOcDeck.exe", L"Kvcxhncfg\\Kvcxhncfg.exe"};
+
+std::wstring Folder() { return std::wstring(kTestRoot) + L"\\HaldenPanel2\\"; }
+
+template <class Pred>
+bool WaitFor(Pred pred, DWORD boundMs = 20000) {
+    return test_support::WaitFor(pred, boundMs, true);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class FrontPanelE2E : public testing::Test {
+protected:
+    test_support::FpanelClient panel;
+    HANDLE system = nullptr;
+    DWORD systemPid = 0;
+    HWND bar = nullptr;
+    HWND tool = nullptr;
+    DWORD toolPid = 0;
+    HANDLE device = INVALID_HANDLE_VALUE;
+
+    void SetUp() override {
+        ASSERT_TRUE(test_support::Exists(std::wstring(kInstalled) + L"\\CxOcPanel\\CxOcPanel.exe"))
+            << "the system is not installed";
+        ASSERT_TRUE(panel.Reset()) << "the simulated front panel is not running";
+        ASSERT_TRUE(panel.Attach());
+        drvtest::RemoveService();
+    }
+
+    void TearDown() override {
+        if (HasFailure()) {
+            // The line's story helps more than the last assertion.
+            std::vector<test_support::FpanelClient::Entry> log = panel.Log();
+            for (size_t i = log.size() > 40 ? log.size() - 40 : 0; i < log.size(); ++i)
+                printf("  panel: %.3f %s\n", log[i].time, log[i].what.c_str());
+        }
+        if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
+        if (system) {
+            if (!test_support::Ended(system)) TerminateProcess(system, 9);
+            CloseHandle(system);
+        }
+        for (const wchar_t* title : {HP_TITLE_CXOCPANEL, HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_OCDECK}) {
+            HWND w = FindWindowW(HP_DIALOG_CLASS, title);
+            DWORD pid = 0;
+            if (w) GetWindowThreadProcessId(w, &pid);
+            if (HANDLE p = pid ? OpenProcess(PROCESS_TERMINATE, FALSE, pid) : nullptr) {
+                TerminateProcess(p, 9);
+                CloseHandle(p);
+            }
+        }
+        drvtest::RemoveService();
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);
+        panel.Attach();
+        panel.Mute(false);
+    }
+
+    // --- the system -------------------------------------------------------------------
+
+    void Prepare() {
+        test_support::RemoveTree(kTestRoot);
+        CreateDirectoryW(kTestRoot, nullptr);
+        ASSERT_TRUE(test_support::CopyTree(kInstalled, Folder().substr(0, Folder().size() - 1)));
+        for (const wchar_t* sys : {HP_DRIVER_FILE_32, HP_DRIVER_FILE_64}) {
+            std::wstring above = std::wstring(kInstalled) + L"\\..\\" + sys;
+            if (test_support::Exists(above))
+                CopyFileW(above.c_str(), (std::wstring(kTestRoot) + L"\\" + sys).c_str(), FALSE);
+        }
+        std::wstring stub = std::wstring(HP_BUILD_DIR) + L"\\tests\\monitor_tool\\hwmtool_stub_tool.exe";
+        for (const wchar_t* p : kStubPaths) {
+            std::wstring target = Folder() + p;
+            CreateDirectoryW(target.substr(0, target.find_last_of(L'\\')).c_str(), nullptr);
+            ASSERT_TRUE(CopyFileW(stub.c_str(), target.c_str(), FALSE)) << test_support::Narrow(target);
+        }
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);
+        ASSERT_TRUE(drvtest::SetBoardTypeValue(2));
+        ASSERT_TRUE(panel.ClearLog());
+        test_support::SendMouseMove(GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) - 20);
+    }
+
+    // The panel starts the hardware monitor, which starts the overclocking tool.
+    void StartSystem() {
+        system = test_support::Start(Folder() + L"HaldenPanel2.exe", L"", false);
+        ASSERT_NE(nullptr, system);
+        systemPid = GetProcessId(system);
+        ASSERT_TRUE(WaitFor([&] {
+            return (FindWindowW(HP_DIALOG_CLASS, HP_TITLE_HWM) && FindWindowW(HP_DIALOG_CLASS, HP_TITLE_OC)) ||
+                   test_support::Ended(system);
+        }, 120000)) << "no hardware monitor or overclocking window";
+        ASSERT_FALSE(test_support::Ended(system));
+        ASSERT_TRUE(WaitFor([&] {
+            bar = test_support::FindOwnedDialog(systemPid, L"HaldenPanel2Class");
+            return bar && IsWindowVisible(bar);
+        }, 60000)) << "no bar";
+        device = drvtest::OpenDevice();
+        ASSERT_NE(INVALID_HANDLE_VALUE, device);
+        ASSERT_EQ(2u, drvtest::Ping(device).boardType);
+    }
+
+    // The front panel row: a click starts the tool, the next one shows it.
+    void ClickFrontPanelRow() {
+        int screenW = GetSystemMetrics(SM_CXSCREEN);
+        RECT r = {};
+        GetWindowRect(bar, &r);
+        int rowY = r.top + 88 + 75 * 3 + 64;
+        test_support::SendMouseMove(screenW - 1, rowY);
+        ASSERT_TRUE(WaitFor([&] {
+            GetWindowRect(bar, &r);
+            return r.right == screenW;
+        }, 15000)) << "the bar stays hidden";
+        test_support::SendMouseMove(r.left + 76, rowY - 30);
+        Sleep(100);
+        test_support::SendMouseMove(r.left + 76, rowY);
+        Sleep(300);
+        test_support::SendClick();
+    }
+
+    void OpenTool() {
+        ASSERT_NO_FATAL_FAILURE(ClickFrontPanelRow());
+        ASSERT_TRUE(WaitFor([&] { return (tool = fptest::FindToolWindow()) != nullptr; }, 30000)) << "not started";
+        GetWindowThreadProcessId(tool, &toolPid);
+        EXPECT_FALSE(IsWindowVisible(tool));
+        // Key 1 at start; the keys come alive with its echo.
+        ASSERT_TRUE(WaitFor([&] { return panel.Count("tx 01") == 1; })) << "no key 1 at start";
+        EXPECT_EQ(std::vector<uint8_t>{1}, panel.Received());
+        ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(tool); })) << "keys not enabled by the echo";
+        ASSERT_NO_FATAL_FAILURE(ClickFrontPanelRow());
+        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(tool) != FALSE; })) << "the second click did not show it";
+        RECT w = {};
+        GetWindowRect(tool, &w);
+        EXPECT_EQ(532, w.right - w.left);
+        EXPECT_EQ(346, w.bottom - w.top);
+        test_support::SendMouseMove(w.left + 266, w.top + 300);
+    }
+
+    // --- keys ----------------------------------------------------------------------------
+
+    // A click that the tool sends: exactly that byte reaches the panel (so
+    // the clicks before it sent nothing), and its echo brings the keys back.
+    void Sent(int key) {
+        size_t before = panel.Received().size();
+        fptest::ClickKey(tool, key);
+        std::vector<uint8_t> rx;
+        ASSERT_TRUE(WaitFor([&] { return (rx = panel.Received()).size() > before; })) << "key " << key << " not sent";
+        ASSERT_EQ(before + 1, rx.size()) << "more than key " << key << " was sent";
+        ASSERT_EQ(key, rx.back());
+        ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(tool); })) << "no echo of key " << key;
+        Sleep(120);  // the repaint that follows the echo
+    }
+    // A click that the tool holds back in this state (seen at the next Sent).
+    void HeldBack(int key) {
+        fptest::ClickKey(tool, key);
+        ASSERT_NO_FATAL_FAILURE(InputHandled());
+    }
+    // The tool has handled the input so far: a later mouse move over the
+    // minimise button shows its hover face only after the click before it
+    // (and the command it posted) was handled.
+    void InputHandled() {
+        RECT b = {};
+        GetWindowRect(GetDlgItem(tool, IDC_MIN_BUTTON), &b);
+        std::vector<DWORD> idle = test_support::CaptureScreen(b.left, b.top, 16, 16);
+        test_support::SendMouseMove(b.left + 8, b.top + 8);
+        ASSERT_TRUE(WaitFor([&] { return test_support::CaptureScreen(b.left, b.top, 16, 16) != idle; }))
+            << "the minimise button shows no hover";
+        test_support::SendMouseMove(b.left + 8, b.top + 60);
+        ASSERT_TRUE(WaitFor([&] { return test_support::CaptureScreen(b.left, b.top, 16, 16) == idle; }));
+    }
+
+    // A person presses the panel's own button: the window follows.
+    void Pressed(int key) {
+        std::vector<DWORD> before = fptest::Display(tool);
+        ASSERT_TRUE(panel.Press(key));
+        ASSERT_TRUE(WaitFor([&] { return fptest::Display(tool) != before; })) << "the window did not follow " << key;
+    }
+
+    void Shot(const wchar_t* name) {
+        ASSERT_GT(fptest::TextPixels(tool), 20) << test_support::Narrow(name) << ": nothing shown";
+        fptest::Shot(std::wstring(L"board2_") + name);
+    }
+
+    long Page() { return panel.StatusValue("page"); }
+
+    // --- the stand-in's log and the board ----------------------------------------------
+
+    std::vector<std::string> Requests() {
+        std::vector<std::string> out;
+        for (const std::string& l : Lines(test_support::ReadText(Folder() + L"KCHOC\\Overclocking.log")))
+            if (l.compare(0, 6, "query ") == 0 || l.compare(0, 6, "apply ") == 0 || l.compare(0, 6, "clock ") == 0)
+                out.push_back(l);
+        return out;
+    }
+    // The requests that came after the first `from`.
+    std::vector<std::string> RequestsSince(size_t from, size_t count) {
+        std::vector<std::string> all;
+        WaitFor([&] { return (all = Requests()).size() >= from + count; });
+        return std::vector<std::string>(all.begin() + std::min(from, all.size()), all.end());
+    }
+
+    uint32_t Monitor(uint32_t reg) {
+        drvtest::Reply r = drvtest::BoardOp(device, BOARD_OP_REG_GET, BOARD_DEV_PORT, 0x295, reg, 0, 0,
+                                            sizeof(BoardControlReply));
+        BoardControlReply reply = {};
+        if (r.ok && r.returned >= sizeof reply) memcpy(&reply, r.out.data(), sizeof reply);
+        return reply.value;
+    }
+
+    void ExpectBox(const wchar_t* text) {
+        std::wstring shown;
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = test_support::FindMessageBox(toolPid, &shown)) != nullptr; }))
+            << "no message box";
+        EXPECT_EQ(text, shown);
+        wchar_t caption[64] = {};
+        GetWindowTextW(box, caption, 64);
+        EXPECT_STREQ(HP_TITLE_CXOCPANEL, caption);
+        fptest::Shot(L"board2_transmit_error");
+        test_support::PressButton(box);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+    }
+
+    void PowerEvent(WPARAM event) {
+        DWORD_PTR answer = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(tool, WM_POWERBROADCAST, event, 0, SMTO_NORMAL, 10000, &answer));
+        EXPECT_EQ(TRUE, static_cast<BOOL>(answer));
+    }
+};
+
+}  // namespace
+
+TEST_F(FrontPanelE2E, Board2WithTheRealPanelAndMonitor) {
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    ASSERT_NO_FATAL_FAILURE(StartSystem());
+    ASSERT_NO_FATAL_FAILURE(OpenTool());
+
+    // The clock page: nothing to the left, nothing to open, no level above.
+    Shot(L"clock");
+    ASSERT_NO_FATAL_FAILURE(HeldBack(2));
+    ASSERT_NO_FATAL_FAILURE(HeldBack(4));
+    ASSERT_NO_FATAL_FAILURE(HeldBack(3));
+    ASSERT_NO_FATAL_FAILURE(Sent(5));
+    EXPECT_EQ(1, Page());
+    Shot(L"monitor");
+    ASSERT_NO_FATAL_FAILURE(Sent(3));
+    Shot(L"monitor_fan");
+    ASSERT_NO_FATAL_FAILURE(HeldBack(4));
+    ASSERT_NO_FATAL_FAILURE(HeldBack(3));
+    // A person at the panel steps the readings; the window goes along.
+    ASSERT_NO_FATAL_FAILURE(Pressed(5));
+    Shot(L"monitor_temperature");
+    ASSERT_NO_FATAL_FAILURE(Sent(2));
+    ASSERT_NO_FATAL_FAILURE(Sent(5));
+    Shot(L"overclock");
+
+    // Opening the overclocking page brings the live values: queried, not applied.
+    size_t mark = Requests().size();
+    ASSERT_NO_FATAL_FAILURE(Sent(3));
+    std::vector<std::string> got = RequestsSince(mark, 5);
+    EXPECT_EQ((std::vector<std::string>{"query item=0 code=12 answer=1120", "query item=7 code=4 answer=1040",
+                                        "query item=1 code=5 answer=1050", "query item=3 code=10 answer=1100",
+                                        "query item=2 code=14 answer=1140"}),
+              got);
+    Shot(L"overclock_list");
+    ASSERT_NO_FATAL_FAILURE(Sent(5));
+    for (int i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(Pressed(5));
+    ASSERT_NO_FATAL_FAILURE(HeldBack(5));  // the last item
+    mark = Requests().size();
+    ASSERT_NO_FATAL_FAILURE(Sent(3));
+    EXPECT_EQ(std::vector<std::string>{"query item=2 code=14 answer=1140"}, RequestsSince(mark, 1));
+    Shot(L"overclock_qpi");
+    // A step on a value is applied.
+    mark = Requests().size();
+    ASSERT_NO_FATAL_FAILURE(Sent(5));
+    EXPECT_EQ(std::vector<std::string>{"apply item=2 code=15 answer=1150"}, RequestsSince(mark, 1));
+    EXPECT_EQ(0x81, panel.StatusValue("qpi"));
+    ASSERT_NO_FATAL_FAILURE(HeldBack(3));
+    ASSERT_NO_FATAL_FAILURE(Sent(2));
+    ASSERT_NO_FATAL_FAILURE(Sent(2));
+    ASSERT_NO_FATAL_FAILURE(Sent(5));
+
+    // The stored-profile setting page, down to the save prompt.
+    Shot(L"deck_setting");
+    ASSERT_NO_FATAL_FAILURE(Sent(3));
+    Shot(L"deck_setting_mode");
+    ASSERT_NO_FATAL_FAILURE(Sent(3));
+    Shot(L"deck_setting_item");
+    ASSERT_NO_FATAL_FAILURE(HeldBack(4));
+    for (int i = 0; i < 6; ++i) ASSERT_NO_FATAL_FAILURE(Pressed(5));
+    ASSERT_NO_FATAL_FAILURE(HeldBack(5));
+    ASSERT_NO_FATAL_FAILURE(Sent(3));
+    Shot(L"deck_save_ok");
+    ASSERT_NO_FATAL_FAILURE(Sent(4));
+    ASSERT_NO_FATAL_FAILURE(Sent(3));
+    Shot(L"deck_value");
+    ASSERT_NO_FATAL_FAILURE(HeldBack(3));
+    ASSERT_NO_FATAL_FAILURE(Sent(1));
+    EXPECT_EQ(0, Page());
+
+    // Key 7: profile Turbo1 on the profile use page, its block applied: the
+    // base clock first, then the five rails in their order.
+    mark = Requests().size();
+    ASSERT_NO_FATAL_FAILURE(Sent(7));
+    EXPECT_EQ((std::vector<std::string>{"clock 14500", "apply item=0 code=20 answer=1200",
+                                        "apply item=7 code=6 answer=1060", "apply item=1 code=8 answer=1080",
+                                        "apply item=3 code=12 answer=1120", "apply item=2 code=24 answer=1240"}),
+              RequestsSince(mark, 6));
+    EXPECT_EQ(4, Page());
+    Shot(L"deck_use_value");
+    ASSERT_NO_FATAL_FAILURE(Sent(2));
+    Shot(L"deck_use_item");
+    ASSERT_NO_FATAL_FAILURE(Sent(2));
+    Shot(L"deck_use_mode");
+    ASSERT_NO_FATAL_FAILURE(Sent(2));
+    Shot(L"deck_use");
+
+    // Fan control: the duty and smart fan reach fan 0 of the Super I/O
+    // through the hardware monitor.
+    ASSERT_NO_FATAL_FAILURE(Sent(5));
+    Shot(L"fan");
+    ASSERT_NO_FATAL_FAILURE(HeldBack(5));
+    ASSERT_NO_FATAL_FAILURE(Sent(3));
+    Shot(L"fan_pwm_control");
+    ASSERT_NO_FATAL_FAILURE(Sent(3));
+    EXPECT_TRUE(WaitFor([&] { return Monitor(0x15) == 50 * 127 / 100 && (Monitor(0x13) & 1); }))
+        << "PWM register " << Monitor(0x15);
+    Shot(L"fan_pwm_duty");
+    ASSERT_NO_FATAL_FAILURE(Sent(5));
+    EXPECT_TRUE(WaitFor([&] { return Monitor(0x15) == 51 * 127 / 100; })) << "PWM register " << Monitor(0x15);
+    ASSERT_NO_FATAL_FAILURE(Sent(2));
+    ASSERT_NO_FATAL_FAILURE(Sent(5));
+    ASSERT_NO_FATAL_FAILURE(HeldBack(5));
+    ASSERT_NO_FATAL_FAILURE(Sent(3));
+    EXPECT_TRUE(WaitFor([&] { return Monitor(0x15) == 0x82; })) << "not smart: PWM register " << Monitor(0x15);
+    Shot(L"fan_smart");
+    ASSERT_NO_FATAL_FAILURE(HeldBack(4));
+    ASSERT_NO_FATAL_FAILURE(Sent(5));
+
+    // A block cut short: the box, and nothing applied.
+    mark = Requests().size();
+    ASSERT_TRUE(panel.CutNextBlock());
+    ASSERT_NO_FATAL_FAILURE(Sent(6));
+    ASSERT_NO_FATAL_FAILURE(ExpectBox(L"Data transmit error!"));
+    EXPECT_EQ(mark, Requests().size());
+    // A frame split over two reads still arrives whole (a base clock step, applied).
+    ASSERT_TRUE(panel.SplitNextFrame());
+    ASSERT_NO_FATAL_FAILURE(Sent(5));
+    EXPECT_EQ(std::vector<std::string>{"clock 13400"}, RequestsSince(mark, 1));
+
+    // The panel falls silent: the not-connected text, the keys disabled.
+    std::vector<DWORD> shown = fptest::Display(tool);
+    ASSERT_TRUE(panel.Mute(true));
+    fptest::ClickKey(tool, 1);
+    ASSERT_TRUE(WaitFor([&] { return panel.Received().back() == 1 && fptest::KeysEnabled(tool, false); }));
+    ASSERT_TRUE(WaitFor([&] { return fptest::Display(tool) != shown; })) << "the display still shows the page";
+    Shot(L"not_connected");
+    ASSERT_NO_FATAL_FAILURE(HeldBack(2));
+    EXPECT_EQ(1, panel.Received().back()) << "a disabled key was sent";
+    ASSERT_TRUE(panel.Mute(false));
+    ASSERT_TRUE(panel.Press(1));
+    ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(tool); })) << "a later echo does not link again";
+
+    // Suspend and resume: the port closes and opens again, key 1 goes out.
+    ASSERT_NO_FATAL_FAILURE(PowerEvent(PBT_APMQUERYSUSPEND));
+    EXPECT_TRUE(WaitFor([&] { return panel.StatusValue("open") == 0; }));
+    size_t before = panel.Received().size();
+    ASSERT_NO_FATAL_FAILURE(PowerEvent(PBT_APMRESUMESUSPEND));
+    EXPECT_TRUE(WaitFor([&] { return panel.Received().size() == before + 1; })) << "no key 1 after resume";
+    ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(tool); }));
+
+    // COM1 without its device: the resume finds no panel; once it is back,
+    // only the panel's own answer links again.
+    ASSERT_TRUE(panel.Detach());
+    ASSERT_NO_FATAL_FAILURE(PowerEvent(PBT_APMQUERYSUSPEND));
+    EXPECT_TRUE(WaitFor([&] { return panel.StatusValue("open") == 0; }));
+    ASSERT_NO_FATAL_FAILURE(PowerEvent(PBT_APMRESUMESUSPEND));
+    ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(tool, false); }));
+    ASSERT_TRUE(panel.Attach());
+    ASSERT_NO_FATAL_FAILURE(PowerEvent(PBT_APMQUERYSUSPEND));
+    ASSERT_NO_FATAL_FAILURE(PowerEvent(PBT_APMRESUMESUSPEND));
+    EXPECT_TRUE(WaitFor([&] { return panel.StatusValue("open") == 1; }));
+    before = panel.Received().size();
+    ASSERT_TRUE(panel.Press(1));
+    ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(tool); }));
+    EXPECT_EQ(before, panel.Received().size()) << "the tool sent a key while it took the panel as absent";
+
+    // The exit message ends the tool and closes the port.
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, toolPid);
+    ASSERT_NE(nullptr, process);
+    PostMessageW(tool, RegisterWindowMessageW(HP_MSG_EXIT_CXOCPANEL), 0, 0);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 20000));
+    DWORD code = 99;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    EXPECT_EQ(0u, code);
+    EXPECT_TRUE(WaitFor([&] { return panel.StatusValue("open") == 0; }));
+
+    PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return test_support::Ended(system); }, 60000)) << "the panel did not end";
+}

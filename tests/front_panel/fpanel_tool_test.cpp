@@ -1,0 +1,152 @@
+// The installed front panel tool on its own, with the board type published
+// as the control panel would and the simulated front panel on COM1: what
+// board types 1 and 4 send, a start without a token, a second copy, and a
+// start with no device behind COM1.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "fpanel_window.h"
+#include "panel/launch_token.h"
+#include "panel_shared.h"
+#include "test_support/files.h"
+#include "test_support/fpanel.h"
+#include "test_support/process.h"
+
+namespace {
+
+const wchar_t kTool[] = L"C:\\Program Files\\Korvane\\HaldenPanel2\\CxOcPanel\\CxOcPanel.exe";
+
+class ToolAlone : public testing::Test {
+protected:
+    test_support::FpanelClient panel;
+    HANDLE published = nullptr;
+    HANDLE tool = nullptr;
+    HWND window = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(test_support::Exists(kTool)) << "the system is not installed";
+        ASSERT_TRUE(panel.Reset()) << "the simulated front panel is not running";
+        ASSERT_TRUE(panel.Attach());
+        ASSERT_TRUE(panel.ClearLog());
+    }
+    void TearDown() override {
+        if (tool) {
+            if (!test_support::Ended(tool)) TerminateProcess(tool, 9);
+            CloseHandle(tool);
+        }
+        if (published) CloseHandle(published);
+        panel.Attach();
+    }
+
+    template <class Pred>
+    bool WaitFor(Pred pred, DWORD ms = 20000) {
+        return test_support::WaitFor(pred, ms, false);
+    }
+
+    // KVCXHNCTRLPND as the control panel publishes it.
+    void Publish(uint32_t boardType) {
+        published = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(BoardTypeBlock),
+                                       HP_MAP_BOARD_TYPE);
+        ASSERT_NE(nullptr, published);
+        auto* view = static_cast<BoardTypeBlock*>(MapViewOfFile(published, FILE_MAP_WRITE, 0, 0, sizeof(BoardTypeBlock)));
+        ASSERT_NE(nullptr, view);
+        view->boardType = boardType;
+        UnmapViewOfFile(view);
+    }
+
+    HANDLE StartTool(bool token = true) {
+        std::wstring args = token ? BuildLaunchToken(reinterpret_cast<HANDLE>(4)).substr(1) : L"";
+        return test_support::Start(kTool, args);
+    }
+
+    // Starts the tool and shows its window as the control panel would.
+    void StartShown() {
+        tool = StartTool();
+        ASSERT_NE(nullptr, tool);
+        ASSERT_TRUE(WaitFor([&] { return (window = fptest::FindToolWindow()) != nullptr || test_support::Ended(tool); }));
+        ASSERT_NE(nullptr, window) << "the tool ended";
+        EXPECT_FALSE(IsWindowVisible(window)) << "created hidden";
+        ShowWindow(window, SW_SHOW);
+        SetForegroundWindow(window);
+        ASSERT_TRUE(WaitFor([&] { return fptest::KeyHost(window, 8) != nullptr; }));
+    }
+
+    void Exit() {
+        PostMessageW(window, RegisterWindowMessageW(HP_MSG_EXIT_CXOCPANEL), 0, 0);
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(tool, 20000)) << "the exit message did not end the tool";
+        DWORD code = 99;
+        GetExitCodeProcess(tool, &code);
+        EXPECT_EQ(0u, code);
+    }
+};
+
+}  // namespace
+
+TEST_F(ToolAlone, Board1SendsKeyOneAtStartAndHandlesNoAnswer) {
+    Publish(1);
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+    ASSERT_TRUE(WaitFor([&] { return panel.Count("tx 01") == 1; })) << "key 1 did not reach the panel";
+    EXPECT_EQ(std::vector<uint8_t>{1}, panel.Received());
+    // Board type 1 takes no echo: the panel counts as absent.
+    ASSERT_TRUE(WaitFor([&] { return fptest::TextPixels(window) > 30; })) << "no not-connected text";
+    EXPECT_TRUE(fptest::KeysEnabled(window, false));
+    fptest::Shot(L"board1");
+    for (int key : {2, 1, 5}) fptest::ClickKey(window, key);
+    ASSERT_TRUE(panel.Press(5));  // a person at the panel: its echo is dropped too
+    ASSERT_TRUE(WaitFor([&] { return panel.Count("tx 05") == 1; }));
+    Sleep(300);
+    EXPECT_EQ(std::vector<uint8_t>{1}, panel.Received()) << "disabled keys sent something";
+    EXPECT_TRUE(fptest::KeysEnabled(window, false));
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    EXPECT_TRUE(WaitFor([&] { return panel.StatusValue("open") == 0; })) << "the port stayed open";
+}
+
+TEST_F(ToolAlone, Board4SendsNothingAndASecondCopyEndsAtOnce) {
+    Publish(4);
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+    ASSERT_TRUE(WaitFor([&] { return panel.StatusValue("open") == 1; })) << "COM1 not opened";
+    EXPECT_EQ("115200", panel.Status()["baud"]);
+    // No board object: the keys are usable but do nothing, the display shows only its backdrop.
+    EXPECT_TRUE(fptest::KeysEnabled(window));
+    for (int key = 1; key <= 8; ++key) fptest::ClickKey(window, key);
+    ASSERT_TRUE(panel.Press(5));
+    ASSERT_TRUE(WaitFor([&] { return panel.Count("tx 05") == 1; }));
+    Sleep(500);
+    EXPECT_TRUE(panel.Received().empty());
+    EXPECT_EQ(0, fptest::TextPixels(window));
+    fptest::Shot(L"board4");
+
+    HANDLE second = StartTool();
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second, 20000)) << "a second copy kept running";
+    DWORD code = 99;
+    GetExitCodeProcess(second, &code);
+    CloseHandle(second);
+    EXPECT_EQ(0u, code);
+    EXPECT_EQ(fptest::FindToolWindow(), window);
+    EXPECT_EQ(1, panel.Count("open"));
+    ASSERT_NO_FATAL_FAILURE(Exit());
+}
+
+TEST_F(ToolAlone, WithoutATokenItEndsSilently) {
+    Publish(2);
+    HANDLE p = StartTool(false);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(p, 20000));
+    CloseHandle(p);
+    EXPECT_EQ(nullptr, fptest::FindToolWindow());
+    EXPECT_EQ(0, panel.Count("open"));
+}
+
+TEST_F(ToolAlone, NoDeviceBehindComOne) {
+    Publish(2);
+    ASSERT_TRUE(panel.Detach());
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+    ASSERT_TRUE(WaitFor([&] { return fptest::TextPixels(window) > 30; })) << "no not-connected text";
+    EXPECT_TRUE(fptest::KeysEnabled(window, false));
+    fptest::Shot(L"no_device");
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    EXPECT_EQ(0, panel.Count("open"));
+    EXPECT_TRUE(panel.Received().empty());
+}

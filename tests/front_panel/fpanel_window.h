@@ -1,0 +1,88 @@
+// The front panel tool's window as a user sees it: its keys, its display
+// and real mouse clicks on them, for the end-to-end programs.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "front_panel/page_content.h"
+#include "front_panel/resource.h"
+#include "panel_shared.h"
+#include "test_support/input.h"
+#include "test_support/process.h"
+
+namespace fptest {
+
+inline HWND FindToolWindow() { return FindWindowW(HP_DIALOG_CLASS, HP_TITLE_CXOCPANEL); }
+
+// The owned button of key 1-8; its parent is the key's host.
+inline HWND KeyButton(HWND dialog, int key) {
+    struct Search {
+        int id;
+        HWND found;
+    } search = {IDC_KEY1 + key - 1, nullptr};
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            if (GetDlgCtrlID(child) != s->id || GetParent(child) == GetAncestor(child, GA_ROOT)) return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+inline HWND KeyHost(HWND dialog, int key) {
+    HWND button = KeyButton(dialog, key);
+    return button ? GetParent(button) : nullptr;
+}
+
+// All eight keys usable (or all not).
+inline bool KeysEnabled(HWND dialog, bool enabled = true) {
+    for (int key = 1; key <= 8; ++key) {
+        HWND host = KeyHost(dialog, key);
+        if (!host || (IsWindowEnabled(host) != FALSE) != enabled) return false;
+        if ((IsWindowEnabled(KeyButton(dialog, key)) != FALSE) != enabled) return false;
+    }
+    return true;
+}
+
+inline POINT KeyCentre(HWND dialog, int key) {
+    RECT r = {};
+    GetWindowRect(KeyButton(dialog, key), &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+inline RECT DisplayOnScreen(HWND dialog) {
+    RECT w = {};
+    GetWindowRect(dialog, &w);
+    RECT d = fpanel::kDisplayArea;
+    OffsetRect(&d, w.left, w.top);
+    return d;
+}
+
+// Pixels of the display's text colour: text is shown.
+inline int TextPixels(HWND dialog) { return test_support::CountColour(DisplayOnScreen(dialog), fpanel::kPageTextColour); }
+
+inline std::vector<DWORD> Display(HWND dialog) {
+    RECT d = DisplayOnScreen(dialog);
+    return test_support::CaptureScreen(d.left, d.top, d.right - d.left, d.bottom - d.top);
+}
+
+inline void ClickKey(HWND dialog, int key) {
+    POINT c = KeyCentre(dialog, key);
+    test_support::SendMouseMove(c.x - 3, c.y - 3);
+    Sleep(30);
+    test_support::SendMouseMove(c.x, c.y);
+    Sleep(30);
+    test_support::SendClick();
+}
+
+// The screen, kept in the build folder as fpanel_<name>.bmp.
+inline void Shot(const std::wstring& name) {
+    test_support::SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\fpanel_" + name + L".bmp");
+}
+
+}  // namespace fptest
