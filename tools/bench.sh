@@ -10,7 +10,9 @@ cmake --preset x64 >/dev/null
 cmake --build --preset x64
 cmake --install "$build" >/dev/null
 "$root/tools/wine.sh" start "$build"
-trap '"$root/tools/wine.sh" stop "$build"' EXIT
+# The simulated front panel behind COM1, for the front panel link's figures.
+"$root/tools/fpanel.sh" "$build" start
+trap '"$root/tools/fpanel.sh" "$build" stop; "$root/tools/wine.sh" stop "$build"' EXIT
 "$root/tools/wine.sh" install "$build"
 found=0
 while IFS= read -r -d '' exe; do

@@ -150,3 +150,4 @@ TEST_F(ToolAlone, NoDeviceBehindComOne) {
     EXPECT_EQ(0, panel.Count("open"));
     EXPECT_TRUE(panel.Received().empty());
 }
+

@@ -215,6 +215,11 @@ LONG CSerialEx::Read(void* data, size_t size, DWORD* read, LPOVERLAPPED overlapp
     return result;
 }
 
+LONG CSerialEx::Write(const void* data, size_t size, DWORD* written, LPOVERLAPPED overlapped, DWORD timeout) {
+    m_lastActivity = ::GetTickCount();
+    return CSerial::Write(data, size, written, overlapped, timeout);
+}
+
 LONG CSerialEx::StartListener() {
     if (!IsOpen()) return Fail(ERROR_INVALID_HANDLE);
     if (m_hThread) {
@@ -249,9 +254,13 @@ DWORD WINAPI CSerialEx::ListenerProc(LPVOID self) {
 }
 
 void CSerialEx::Listen() {
-    while (::WaitForSingleObject(m_hStop, kPollMs) == WAIT_TIMEOUT) {
+    m_lastActivity = ::GetTickCount();
+    for (;;) {
+        DWORD period = ::GetTickCount() - m_lastActivity < kBusySpanMs ? kPollMs : kIdlePollMs;
+        if (::WaitForSingleObject(m_hStop, period) != WAIT_TIMEOUT) break;
         DWORD waiting = 0, errors = 0;
         if (PeekInput(&waiting, &errors) != ERROR_SUCCESS) continue;
+        if (waiting) m_lastActivity = ::GetTickCount();
         DWORD mask = m_mask;
         DWORD events = 0;
         if (waiting && (mask & EV_RXCHAR) && !m_noticeOut.exchange(true)) events |= EV_RXCHAR;

@@ -98,8 +98,12 @@ private:
 
 class CSerialEx : public CSerial {
 public:
-    // How often the listener looks at the driver's input count.
+    // How often the listener looks at the driver's input count: often for a
+    // while after a write or an arrival (an answer is due), less often on an
+    // idle line.
     static constexpr DWORD kPollMs = 5;
+    static constexpr DWORD kIdlePollMs = 25;
+    static constexpr DWORD kBusySpanMs = 2000;
     // How long Close waits for the listener to end.
     static constexpr DWORD kCloseWaitMs = 2000;
 
@@ -110,6 +114,8 @@ public:
     LONG Close() override;
     LONG Read(void* data, size_t size, DWORD* read = nullptr, LPOVERLAPPED overlapped = nullptr,
               DWORD timeout = INFINITE) override;
+    LONG Write(const void* data, size_t size, DWORD* written = nullptr, LPOVERLAPPED overlapped = nullptr,
+               DWORD timeout = INFINITE) override;
 
     // Starts the listener thread on an open port; a running one is kept.
     LONG StartListener();
@@ -131,6 +137,8 @@ private:
     HANDLE m_hStop = nullptr;
     // An arrival was reported and the receiver has not read since.
     std::atomic<bool> m_noticeOut{false};
+    // Tick count of the last write or arrival.
+    std::atomic<DWORD> m_lastActivity{0};
 };
 
 class CSerialWnd : public CSerialEx {
