@@ -32,6 +32,8 @@ fi
 if [ -x "$root/tools/board.sh" ]; then
   "$root/tools/board.sh" "$build" select default || true
 fi
+# The simulated front panel behind COM1 (tools/fpanel.sh BUILD press 5 ... drives it).
+"$root/tools/fpanel.sh" "$build" start || true
 
 "$HP_WINE" "C:\\Program Files\\Korvane\\HaldenPanel2\\HaldenPanel2.exe" &
 panel_pid=$!
@@ -43,6 +45,7 @@ if [ "$own_display" = 1 ]; then
   done
   echo "run.sh: screenshots in $build/screens/"
   # Nobody can click on a screen nobody sees: end the session here.
+  "$root/tools/fpanel.sh" "$build" stop
   "$root/tools/wine.sh" stop "$build"
   wait "$panel_pid" || true
 else

@@ -117,7 +117,7 @@ case "$cmd" in
     ;;
   install)
     [ -d "$build/install/HaldenPanel2" ] || { echo "wine.sh: run cmake --install first" >&2; exit 1; }
-    mkdir -p "$INSTALL_DIR"
+    mkdir -p "$INSTALL_DIR" "$state"
     # Files a run left read-only (the light editor's base file) keep their
     # content: set aside, copied over, put back.
     kept="$(mktemp -d)"
@@ -131,6 +131,7 @@ case "$cmd" in
       mv "$kept/$f" "$INSTALL_DIR/$f"
     done
     rm -rf "$kept"
+    map_com1
     ;;
   screenshot)
     display_env
