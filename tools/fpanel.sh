@@ -17,8 +17,12 @@ pidfile="$state/fpanel.pid"
 portfile="$state/fpanel.port"
 here="$(cd "$(dirname "$0")" && pwd)"
 
+# The recorded process, if it is still this simulator (a pid can be reused).
 running() {
-  [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null
+  [ -f "$pidfile" ] || return 1
+  local pid
+  pid="$(cat "$pidfile")"
+  kill -0 "$pid" 2>/dev/null && tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | grep -q "fpanel_sim.py $state"
 }
 
 case "$cmd" in

@@ -11,6 +11,7 @@
 #include "panel_shared.h"
 #include "test_support/files.h"
 #include "test_support/fpanel.h"
+#include "test_support/msgbox.h"
 #include "test_support/process.h"
 
 namespace {
@@ -151,3 +152,62 @@ TEST_F(ToolAlone, NoDeviceBehindComOne) {
     EXPECT_TRUE(panel.Received().empty());
 }
 
+
+TEST_F(ToolAlone, UnpublishedBoardTypeIsReadNotMade) {
+    // Started before the control panel: no board object, and the mapping
+    // is left for the panel to create (a read-only one made here would keep
+    // the panel from publishing).
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+    ASSERT_TRUE(WaitFor([&] { return panel.StatusValue("open") == 1; }));
+    HANDLE m = OpenFileMappingW(FILE_MAP_READ, FALSE, HP_MAP_BOARD_TYPE);
+    EXPECT_EQ(nullptr, m) << "the tool created KVCXHNCTRLPND";
+    if (m) CloseHandle(m);
+    EXPECT_TRUE(fptest::KeysEnabled(window));
+    fptest::ClickKey(window, 1);
+    ASSERT_TRUE(panel.Press(1));
+    ASSERT_TRUE(WaitFor([&] { return panel.Count("tx 01") == 1; }));
+    Sleep(300);
+    EXPECT_TRUE(panel.Received().empty());
+    ASSERT_NO_FATAL_FAILURE(Exit());
+}
+
+TEST_F(ToolAlone, SkinImageMissingOrNotAnImage) {
+    Publish(2);
+    const std::wstring root = L"C:\\hp fpanel tool";
+    struct Case {
+        const char* skin;  // content of Skin\CPU Fan.kch, null: no file
+        const wchar_t* box;
+        const wchar_t* shot;
+    } cases[] = {{nullptr, L"Cannot find panel skin image", L"no_skin"},
+                 {"not a picture", L"The panel skin image file format is incorrectly.", L"bad_skin"}};
+    for (const Case& c : cases) {
+        test_support::RemoveTree(root);
+        CreateDirectoryW(root.c_str(), nullptr);
+        std::wstring skinFolder = test_support::MakeFolders(root, L"CxOcPanel\\Skin");
+        std::wstring exe = root + L"\\CxOcPanel\\CxOcPanel.exe";
+        ASSERT_TRUE(CopyFileW(kTool, exe.c_str(), FALSE));
+        if (c.skin) test_support::WriteText(skinFolder + L"\\CPU Fan.kch", c.skin);
+        tool = test_support::Start(exe, BuildLaunchToken(reinterpret_cast<HANDLE>(4)).substr(1));
+        ASSERT_NE(nullptr, tool);
+        std::wstring text;
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = test_support::FindMessageBox(GetProcessId(tool), &text)) != nullptr; }));
+        EXPECT_EQ(c.box, text);
+        wchar_t caption[64] = {};
+        GetWindowTextW(box, caption, 64);
+        EXPECT_STREQ(L"CxOcPanel", caption);
+        test_support::PressButton(box);
+        // The tool goes on without the picture: the panel is still driven.
+        ASSERT_TRUE(WaitFor([&] { return (window = fptest::FindToolWindow()) != nullptr; }));
+        ASSERT_TRUE(WaitFor([&] { return panel.Count("tx 01") == 1; })) << "no key 1 without a skin";
+        ShowWindow(window, SW_SHOW);
+        EXPECT_TRUE(WaitFor([&] { return fptest::TextPixels(window) > 30; })) << "the page is not drawn";
+        fptest::Shot(c.shot);
+        ASSERT_NO_FATAL_FAILURE(Exit());
+        CloseHandle(tool);
+        tool = nullptr;
+        ASSERT_TRUE(panel.ClearLog());
+        ASSERT_TRUE(panel.Reset());
+    }
+    test_support::RemoveTree(root);
+}

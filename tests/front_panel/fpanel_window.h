@@ -14,7 +14,17 @@
 
 namespace fptest {
 
-inline HWND FindToolWindow() { return FindWindowW(HP_DIALOG_CLASS, HP_TITLE_CXOCPANEL); }
+// The tool's main window. FindWindow compares titles without regard to case,
+// and the tool's message boxes carry its program name "CxOcPanel".
+inline HWND FindToolWindow() {
+    for (HWND w = FindWindowExW(nullptr, nullptr, HP_DIALOG_CLASS, nullptr); w;
+         w = FindWindowExW(nullptr, w, HP_DIALOG_CLASS, nullptr)) {
+        wchar_t title[32] = {};
+        GetWindowTextW(w, title, 32);
+        if (wcscmp(title, HP_TITLE_CXOCPANEL) == 0) return w;
+    }
+    return nullptr;
+}
 
 // The owned button of key 1-8; its parent is the key's host.
 inline HWND KeyButton(HWND dialog, int key) {
