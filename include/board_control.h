@@ -72,7 +72,8 @@ enum : uint32_t {
 
 enum : uint32_t {
     BOARD_OP_PING = 1,         // -> BoardStatus
-    BOARD_OP_EMPTY = 2,        // answered without touching the board (round-trip benchmark)
+    BOARD_OP_EMPTY = 2,        // answered without touching the board (round-trip benchmark); value =
+                               // zero bytes to send back (at most the output size)
     BOARD_OP_SELECT = 3,       // value = board type; rebuilds the board
     BOARD_OP_REG_GET = 4,      // kind, address, reg -> BoardControlReply.value (+value2)
     BOARD_OP_REG_SET = 5,      // kind, address, reg, value (+value2)

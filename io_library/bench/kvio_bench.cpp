@@ -1,6 +1,7 @@
 // Figures of KvIoDll over the stand-in driver: IsaProtocol reads per second
-// next to the rate of an empty request the driver answers without touching
-// the board, their ratio, and the time of one 128 KiB BIOS area copy.
+// next to the rate of empty requests the driver answers without touching
+// the board (with and without a reply byte), their ratios, and the time of
+// one 128 KiB BIOS area copy.
 #include <windows.h>
 
 #include <algorithm>
@@ -54,6 +55,11 @@ int wmain() {
         BYTE v = 0;
         return isa(h, 1, 0x2E, 0x2F, 0x20, &v) != FALSE;
     };
+    // A sensor register of the monitor bank: the board's clock takes part.
+    auto isaSensorRead = [&] {
+        BYTE v = 0;
+        return isa(h, 1, 0x295, 0x296, 0x20, &v) != FALSE;
+    };
     auto empty = [&] {
         BoardControlRequest r = {BOARD_OP_EMPTY, 0, 0, 0, 0, 0};
         DWORD got = 0;
@@ -72,36 +78,50 @@ int wmain() {
         DWORD got = 0;
         return DeviceIoControl(h, IOCTL_HW_ACCESS, &r, sizeof r, &v, 1, &got, nullptr) != FALSE;
     };
-    // The empty request with IsaProtocol's transfer sizes (276 bytes in, 1 out):
-    // separates the cost of the bytes from the board's work.
-    auto emptySized = [&] {
+    // The empty request with IsaProtocol's transfer sizes (276 bytes in, 1 out),
+    // once with nothing sent back and once with the one byte a read sends back:
+    // the second moves exactly what a read moves, so it separates the board's
+    // and the driver's work from the cost of the transfer.
+    auto emptySized = [&](uint32_t back) {
         union {
             BoardControlRequest r;
             BYTE block[sizeof(IoRequest)];
         } in = {};
         in.r.op = BOARD_OP_EMPTY;
-        BYTE out = 0;
+        in.r.value = back;
+        BYTE out = 0xFF;
         DWORD got = 0;
-        return DeviceIoControl(h, IOCTL_BOARD_CONTROL, &in, sizeof in, &out, 1, &got, nullptr) != FALSE;
+        return DeviceIoControl(h, IOCTL_BOARD_CONTROL, &in, sizeof in, &out, 1, &got, nullptr) != FALSE &&
+               got == back && (back == 0 || out == 0);
     };
 
-    // Alternate rounds so that both see the same machine; keep each best.
-    const int kCalls = 5000, kRounds = 5;
-    double bestIsa = 0, bestEmpty = 0, bestSized = 0, bestDirect = 0;
+    // Short rounds taken in turn, so that every kind sees the same machine;
+    // the best round of each counts.
+    const int kCalls = 500, kRounds = 40;
+    double bestIsa = 0, bestIsaSensor = 0, bestEmpty = 0, bestSized = 0, bestSizedByte = 0, bestDirect = 0;
     for (int round = 0; round < kRounds; ++round) {
         bestEmpty = std::max(bestEmpty, Rate(kCalls, empty));
-        bestSized = std::max(bestSized, Rate(kCalls, emptySized));
+        bestSized = std::max(bestSized, Rate(kCalls, [&] { return emptySized(0); }));
+        bestSizedByte = std::max(bestSizedByte, Rate(kCalls, [&] { return emptySized(1); }));
         bestDirect = std::max(bestDirect, Rate(kCalls, directRead));
         bestIsa = std::max(bestIsa, Rate(kCalls, isaRead));
+        bestIsaSensor = std::max(bestIsaSensor, Rate(kCalls, isaSensorRead));
     }
-    wprintf(L"IsaProtocol reads:                  %10.0f per second\n", bestIsa);
-    wprintf(L"indexed reads sent without the library: %6.0f per second\n", bestDirect);
-    wprintf(L"empty requests:                     %10.0f per second\n", bestEmpty);
-    wprintf(L"empty requests, 276 bytes in, 1 out: %9.0f per second\n", bestSized);
-    wprintf(L"ratio (IsaProtocol / empty): %.3f\n", bestEmpty > 0 ? bestIsa / bestEmpty : 0.0);
-    wprintf(L"ratio (IsaProtocol / empty of the same sizes): %.3f\n", bestSized > 0 ? bestIsa / bestSized : 0.0);
-    wprintf(L"ratio (IsaProtocol / the same read without the library): %.3f\n",
-            bestDirect > 0 ? bestIsa / bestDirect : 0.0);
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    wprintf(L"IsaProtocol reads:                               %10.0f per second\n", bestIsa);
+    wprintf(L"IsaProtocol reads of a sensor register:          %10.0f per second\n", bestIsaSensor);
+    wprintf(L"indexed reads sent without the library:          %10.0f per second\n", bestDirect);
+    wprintf(L"empty requests:                                  %10.0f per second\n", bestEmpty);
+    wprintf(L"empty requests, 276 bytes in, 1 out, none back:  %10.0f per second\n", bestSized);
+    wprintf(L"empty requests, 276 bytes in, 1 out, 1 byte back:%10.0f per second\n", bestSizedByte);
+    wprintf(L"ratio (IsaProtocol / empty): %.3f\n", ratio(bestIsa, bestEmpty));
+    wprintf(L"ratio (IsaProtocol / empty of the same sizes, none back): %.3f\n", ratio(bestIsa, bestSized));
+    wprintf(L"ratio (IsaProtocol / empty of the same sizes and reply): %.3f\n", ratio(bestIsa, bestSizedByte));
+    wprintf(L"ratio (IsaProtocol sensor reads / empty of the same sizes and reply): %.3f\n",
+            ratio(bestIsaSensor, bestSizedByte));
+    wprintf(L"ratio (empty with 1 byte back / none back): %.3f (the reply byte's transfer)\n",
+            ratio(bestSizedByte, bestSized));
+    wprintf(L"ratio (IsaProtocol / the same read without the library): %.3f\n", ratio(bestIsa, bestDirect));
 
     std::vector<unsigned char> area(0x20000);
     const int kCopies = 20;

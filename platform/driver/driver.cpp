@@ -90,7 +90,8 @@ NTSTATUS NTAPI DispatchDeviceControl(PDEVICE_OBJECT, PIRP irp) {
     uint32_t outLength = stack->Parameters.DeviceIoControl.OutputBufferLength;
     void* buffer = irp->AssociatedIrp.SystemBuffer;
 
-    if (driver::IsEmptyRequest(code, buffer, inLength)) return Complete(irp, STATUS_SUCCESS, 0);
+    if (driver::IsEmptyRequest(code, buffer, inLength))
+        return Complete(irp, STATUS_SUCCESS, driver::EmptyReply(buffer, inLength, buffer, outLength));
 
     uint32_t returned = 0;
     KIRQL irql;

@@ -242,6 +242,15 @@ bool IsEmptyRequest(uint32_t code, const void* in, uint32_t inLength) {
     return op == BOARD_OP_EMPTY;
 }
 
+uint32_t EmptyReply(const void* in, uint32_t inLength, void* out, uint32_t outLength) {
+    if (inLength < sizeof(BoardControlRequest)) return 0;
+    BoardControlRequest q;
+    CopyBytes(&q, in, sizeof q);
+    uint32_t n = q.value < outLength ? q.value : outLength;
+    board::FillBytes(out, 0, n);
+    return n;
+}
+
 RequestStatus DispatchRequest(Board& board, uint32_t code, const void* in, uint32_t inLength, void* out,
                               uint32_t outLength, uint32_t* returned) {
     *returned = 0;
@@ -254,7 +263,10 @@ RequestStatus DispatchRequest(Board& board, uint32_t code, const void* in, uint3
         case IOCTL_BIOS_COPY:
             return BiosCopy(board, in, inLength, o, outLength, returned);
         case IOCTL_BOARD_CONTROL:
-            if (IsEmptyRequest(code, in, inLength)) return RequestStatus::Success;
+            if (IsEmptyRequest(code, in, inLength)) {
+                *returned = EmptyReply(in, inLength, out, outLength);
+                return RequestStatus::Success;
+            }
             return Control(board, in, inLength, o, outLength, returned);
         default:
             return RequestStatus::InvalidDeviceRequest;

@@ -25,4 +25,8 @@ RequestStatus DispatchRequest(board::Board& board, uint32_t code, const void* in
 // The empty control request, answered without the board or its lock.
 bool IsEmptyRequest(uint32_t code, const void* in, uint32_t inLength);
 
+// Fills the empty request's reply (as many zero bytes as it asks for, at
+// most outLength) and returns its size.
+uint32_t EmptyReply(const void* in, uint32_t inLength, void* out, uint32_t outLength);
+
 }  // namespace driver

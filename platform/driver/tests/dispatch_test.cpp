@@ -300,6 +300,17 @@ TEST_F(Dispatch, PrivateControlOperations) {
     Result e = Call(IOCTL_BOARD_CONTROL, &empty, 4, 0);
     EXPECT_EQ(RequestStatus::Success, e.status);
     EXPECT_EQ(0u, e.returned);
+    // It sends back the zero bytes it asks for, never more than the output holds.
+    struct {
+        uint32_t asked, outLength, returned;
+    } const replies[] = {{0, 1, 0}, {1, 1, 1}, {1, 0, 0}, {8, 4, 4}, {3, 16, 3}};
+    for (const auto& r : replies) {
+        Result got = op(BOARD_OP_EMPTY, 0, 0, 0, r.asked, 0, r.outLength);
+        EXPECT_EQ(RequestStatus::Success, got.status) << r.asked << " of " << r.outLength;
+        EXPECT_EQ(r.returned, got.returned) << r.asked << " of " << r.outLength;
+        for (uint32_t i = 0; i < r.returned; ++i) EXPECT_EQ(0, got.out[i]) << "byte " << i;
+    }
+    EXPECT_EQ(0u, board->logTotal());
 
     // Select, then ping reports it.
     EXPECT_EQ(RequestStatus::InvalidParameter, op(BOARD_OP_SELECT, 0, 0, 0, 7, 0, 0).status);
