@@ -1,7 +1,7 @@
 // Figures of the skin drawing and the region builders, measured in one run:
-// the blend rate of DrawPngImage next to GDI's AlphaBlend on the same block
-// and surfaces, and the time of the three region builders on a skin-sized
-// picture.
+// the blend rate of DrawPngImage next to its own blend loop alone and to
+// GDI's AlphaBlend on the same block and surfaces, and the time of the three
+// region builders on a skin-sized picture.
 #include "common_ui/helpers.h"
 #include "common_ui/png_image.h"
 #include "png_blend.h"
@@ -19,19 +19,23 @@ namespace {
 
 using test_support::Now;
 
-// Runs fn until at least minSeconds have passed (and at least minRuns times);
-// gives seconds per run.
-double Measure(const std::function<void()>& fn, double minSeconds = 0.6, int minRuns = 5)
+// Seconds per call of each of fns: they take turns, one call each per
+// round, so that all see the same machine; the fastest call of each counts
+// (the machine is shared, and a slower call only says that it was busy).
+std::vector<double> BestOfTurns(const std::vector<std::function<void()>>& fns, int rounds)
 {
-    fn();  // warm up
-    int runs = 0;
-    double start = Now(), elapsed = 0;
-    do {
-        fn();
-        ++runs;
-        elapsed = Now() - start;
-    } while (elapsed < minSeconds || runs < minRuns);
-    return elapsed / runs;
+    std::vector<double> best(fns.size(), 1e30);
+    for (const auto& fn : fns)
+        fn();  // warm up
+    for (int r = 0; r < rounds; ++r)
+        for (size_t i = 0; i < fns.size(); ++i) {
+            double start = Now();
+            fns[i]();
+            double t = Now() - start;
+            if (t < best[i])
+                best[i] = t;
+        }
+    return best;
 }
 
 HBITMAP MakeDib32(HDC dc, int w, int h, uint32_t** bits)
@@ -82,19 +86,6 @@ HBITMAP MakePremultiplied(HDC dc, const PngImage* image)
             bits[y * image->width + x] = (a << 24) | ((p[0] * a / 255) << 16) | ((p[1] * a / 255) << 8) | (p[2] * a / 255);
         }
     return bmp;
-}
-
-void BlendFigures(const char* surfaceName, HDC target, const PngImage* image, HDC premultipliedDc)
-{
-    const double pixels = static_cast<double>(kBlock) * kBlock;
-    double ours = Measure([&] { DrawPngImage(target, 0, 0, kBlock, kBlock, image, 0, 0); });
-    BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    double gdi = Measure([&] {
-        AlphaBlend(target, 0, 0, kBlock, kBlock, premultipliedDc, 0, 0, kBlock, kBlock, bf);
-        GdiFlush();
-    });
-    std::printf("%-28s DrawPngImage %8.1f Mpixel/s   AlphaBlend %8.1f Mpixel/s   ratio %.2f\n", surfaceName,
-                pixels / ours / 1e6, pixels / gdi / 1e6, gdi / ours);
 }
 
 // 532 x 719, white outside a rounded frame with a wavy top edge, a few
@@ -175,10 +166,13 @@ void RegionFigures()
         {"BitmapToRegion32 (24-bit)", [&] { return BitmapToRegion32(bmp24); }},
         {"CreateRegionFromAlpha", [&] { return CreateRegionFromAlpha(image); }},
     };
-    for (const Run& r : runs) {
-        double t = Measure([&] { DeleteObject(r.build()); }, 0.5, 3);
-        std::printf("  %-28s %8.2f ms\n", r.name, t * 1e3);
-    }
+    std::vector<std::function<void()>> fns;
+    for (const Run& r : runs)
+        fns.push_back([&r] { DeleteObject(r.build()); });
+    const int kRounds = 60;
+    std::vector<double> best = BestOfTurns(fns, kRounds);
+    for (size_t i = 0; i < fns.size(); ++i)
+        std::printf("  %-28s %8.2f ms (best of %d)\n", runs[i].name, best[i] * 1e3, kRounds);
     FreePngImage(image);
     DeleteObject(bmp24);
     DeleteObject(bmp);
@@ -198,39 +192,68 @@ int wmain()
     HGDIOBJ oldPre = SelectObject(premultipliedDc, premultiplied);
 
     // The blend loop alone, on a block in memory.
-    {
-        std::vector<uint32_t> dst(static_cast<size_t>(kBlock) * kBlock, 0x808080);
-        double t = Measure([&] {
-            for (int y = 0; y < kBlock; ++y)
-                BlendRowOverBgrx(dst.data() + static_cast<size_t>(y) * kBlock, image->rows[y], kBlock);
-        });
-        std::printf("%-28s %8.1f Mpixel/s\n", "blend loop only", static_cast<double>(kBlock) * kBlock / t / 1e6);
-    }
+    std::vector<uint32_t> dst(static_cast<size_t>(kBlock) * kBlock, 0x808080);
+    auto bare = [&] {
+        for (int y = 0; y < kBlock; ++y)
+            BlendRowOverBgrx(dst.data() + static_cast<size_t>(y) * kBlock, image->rows[y], kBlock);
+    };
+    // Surface 1: a 32-bit DIB section, as a window's back buffer; surface 2:
+    // a bitmap compatible with the display.
+    HDC dibDc = CreateCompatibleDC(screen);
+    uint32_t* dibBits = nullptr;
+    HBITMAP dib = MakeDib32(screen, kBlock, kBlock, &dibBits);
+    HGDIOBJ oldDib = SelectObject(dibDc, dib);
+    PatBlt(dibDc, 0, 0, kBlock, kBlock, WHITENESS);
+    HDC ddbDc = CreateCompatibleDC(screen);
+    HBITMAP ddb = CreateCompatibleBitmap(screen, kBlock, kBlock);
+    HGDIOBJ oldDdb = SelectObject(ddbDc, ddb);
+    PatBlt(ddbDc, 0, 0, kBlock, kBlock, WHITENESS);
+    // One copy of the block out of the device bitmap: drawing there needs two.
+    HDC copyDc = CreateCompatibleDC(screen);
+    uint32_t* copyBits = nullptr;
+    HBITMAP copy = MakeDib32(screen, kBlock, kBlock, &copyBits);
+    HGDIOBJ oldCopy = SelectObject(copyDc, copy);
 
-    // Surface 1: a 32-bit DIB section, as a window's back buffer.
-    {
-        HDC dc = CreateCompatibleDC(screen);
-        uint32_t* bits = nullptr;
-        HBITMAP target = MakeDib32(screen, kBlock, kBlock, &bits);
-        HGDIOBJ old = SelectObject(dc, target);
-        PatBlt(dc, 0, 0, kBlock, kBlock, WHITENESS);
-        BlendFigures("32-bit DIB section", dc, image, premultipliedDc);
-        SelectObject(dc, old);
-        DeleteObject(target);
-        DeleteDC(dc);
-    }
-    // Surface 2: a bitmap compatible with the display.
-    {
-        HDC dc = CreateCompatibleDC(screen);
-        HBITMAP target = CreateCompatibleBitmap(screen, kBlock, kBlock);
-        HGDIOBJ old = SelectObject(dc, target);
-        PatBlt(dc, 0, 0, kBlock, kBlock, WHITENESS);
-        BlendFigures("display-compatible bitmap", dc, image, premultipliedDc);
-        SelectObject(dc, old);
-        DeleteObject(target);
-        DeleteDC(dc);
-    }
+    BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    std::vector<std::function<void()>> fns = {
+        bare,
+        [&] { DrawPngImage(dibDc, 0, 0, kBlock, kBlock, image, 0, 0); },
+        [&] { DrawPngImage(ddbDc, 0, 0, kBlock, kBlock, image, 0, 0); },
+        [&] {
+            AlphaBlend(dibDc, 0, 0, kBlock, kBlock, premultipliedDc, 0, 0, kBlock, kBlock, bf);
+            GdiFlush();
+        },
+        [&] {
+            AlphaBlend(ddbDc, 0, 0, kBlock, kBlock, premultipliedDc, 0, 0, kBlock, kBlock, bf);
+            GdiFlush();
+        },
+        [&] {
+            BitBlt(copyDc, 0, 0, kBlock, kBlock, ddbDc, 0, 0, SRCCOPY);
+            GdiFlush();
+        },
+    };
+    const int kRounds = 200;
+    std::vector<double> t = BestOfTurns(fns, kRounds);
+    const double pixels = static_cast<double>(kBlock) * kBlock;
+    auto rate = [&](double seconds) { return pixels / seconds / 1e6; };
+    std::printf("best of %d calls each, taken in turns:\n", kRounds);
+    std::printf("%-28s %8.1f Mpixel/s\n", "blend loop only", rate(t[0]));
+    const char* surfaces[2] = {"32-bit DIB section", "display-compatible bitmap"};
+    for (int i = 0; i < 2; ++i)
+        std::printf("%-28s DrawPngImage %8.1f Mpixel/s (%.2f of the blend loop)   AlphaBlend %8.1f Mpixel/s   "
+                    "ratio %.2f\n",
+                    surfaces[i], rate(t[1 + i]), t[0] / t[1 + i], rate(t[3 + i]), t[3 + i] / t[1 + i]);
+    std::printf("%-28s %8.3f ms, %.2f of the blend loop's time\n", "one copy of the block", t[5] * 1e3, t[5] / t[0]);
 
+    SelectObject(copyDc, oldCopy);
+    DeleteObject(copy);
+    DeleteDC(copyDc);
+    SelectObject(ddbDc, oldDdb);
+    DeleteObject(ddb);
+    DeleteDC(ddbDc);
+    SelectObject(dibDc, oldDib);
+    DeleteObject(dib);
+    DeleteDC(dibDc);
     SelectObject(premultipliedDc, oldPre);
     DeleteObject(premultiplied);
     DeleteDC(premultipliedDc);

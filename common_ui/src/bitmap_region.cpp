@@ -7,50 +7,92 @@
 #include <cstring>
 #include <memory>
 
-bool ReadDibPixels(HBITMAP bitmap, BITMAPINFO* block, size_t blockBytes, DibPixels& pixels)
+namespace {
+
+// Bytes of pixels read or copied at a time.
+constexpr size_t kStripBytes = 128 * 1024;
+
+LONG RowsPerStrip(DWORD stride, LONG height)
 {
-    if (!bitmap || !block || blockBytes < kDibHeaderBlockBytes)
+    LONG rows = static_cast<LONG>(kStripBytes / (stride ? stride : 1));
+    if (rows < 1)
+        rows = 1;
+    return rows < height ? rows : height;
+}
+
+}  // namespace
+
+DibRowReader::~DibRowReader()
+{
+    if (dc_)
+        DeleteDC(dc_);
+}
+
+bool DibRowReader::Open(HBITMAP bitmap, BITMAPINFO* block, size_t blockBytes)
+{
+    if (!bitmap || !block || blockBytes < kDibHeaderBlockBytes || dc_)
         return false;
     BITMAP bm;
     if (GetObjectW(bitmap, sizeof bm, &bm) != sizeof bm || bm.bmWidth <= 0 || bm.bmHeight == 0)
         return false;
     // A memory context of the display: reading through it converts like an
     // information context of the display, and it is far cheaper to make.
-    HDC ic = CreateCompatibleDC(nullptr);
-    if (!ic)
+    dc_ = CreateCompatibleDC(nullptr);
+    if (!dc_)
         return false;
 
-    bool ok = false;
-    LONG height = std::labs(bm.bmHeight);
+    const LONG rows = std::labs(bm.bmHeight);
     std::memset(block, 0, kDibHeaderBlockBytes);
     BITMAPINFOHEADER& header = block->bmiHeader;
     header.biSize = sizeof(BITMAPINFOHEADER);
-    if (GetDIBits(ic, bitmap, 0, height, nullptr, block, DIB_RGB_COLORS)) {
-        if (header.biBitCount < 8) {
-            header.biBitCount = 8;
-            header.biCompression = BI_RGB;
-            header.biClrUsed = 0;
-        }
-        const bool bitfields = header.biCompression == BI_BITFIELDS &&
-                               (header.biBitCount == 16 || header.biBitCount == 32);
-        const bool known = header.biBitCount == 8 || header.biBitCount == 16 || header.biBitCount == 24 ||
-                           header.biBitCount == 32;
-        if (known && (header.biCompression == BI_RGB || bitfields)) {
-            // Rows are always requested bottom-up at the bitmap's own size.
-            header.biWidth = bm.bmWidth;
-            header.biHeight = height;
-            header.biPlanes = 1;
-            pixels.width = bm.bmWidth;
-            pixels.height = height;
-            pixels.bitCount = header.biBitCount;
-            pixels.stride = ((static_cast<DWORD>(pixels.width) * pixels.bitCount + 31) / 32) * 4;
-            header.biSizeImage = pixels.stride * static_cast<DWORD>(height);
-            pixels.bits.assign(header.biSizeImage + 4, 0);
-            ok = GetDIBits(ic, bitmap, 0, height, pixels.bits.data(), block, DIB_RGB_COLORS) == height;
-        }
+    if (!GetDIBits(dc_, bitmap, 0, rows, nullptr, block, DIB_RGB_COLORS))
+        return false;
+    if (header.biBitCount < 8) {
+        header.biBitCount = 8;
+        header.biCompression = BI_RGB;
+        header.biClrUsed = 0;
     }
-    DeleteDC(ic);
-    return ok;
+    const bool bitfields =
+        header.biCompression == BI_BITFIELDS && (header.biBitCount == 16 || header.biBitCount == 32);
+    const bool known = header.biBitCount == 8 || header.biBitCount == 16 || header.biBitCount == 24 ||
+                       header.biBitCount == 32;
+    if (!known || (header.biCompression != BI_RGB && !bitfields))
+        return false;
+    // Rows are always requested bottom-up at the bitmap's own size.
+    header.biWidth = bm.bmWidth;
+    header.biHeight = rows;
+    header.biPlanes = 1;
+    width = bm.bmWidth;
+    height = rows;
+    bitCount = header.biBitCount;
+    stride = ((static_cast<DWORD>(width) * bitCount + 31) / 32) * 4;
+    header.biSizeImage = stride * static_cast<DWORD>(height);
+    header_ = header;
+    bitmap_ = bitmap;
+    block_ = block;
+    stripRows_ = RowsPerStrip(stride, height);
+    strip_.resize(static_cast<size_t>(stride) * static_cast<size_t>(stripRows_) + 4);
+    // The first strip also brings the colour table.
+    return Row(0) != nullptr;
+}
+
+const BYTE* DibRowReader::Row(LONG y)
+{
+    if (!dc_ || !block_ || y < 0 || y >= height)
+        return nullptr;
+    if (y < first_ || y >= first_ + count_) {
+        const LONG n = stripRows_ < height - y ? stripRows_ : height - y;
+        block_->bmiHeader = header_;
+        // Scan lines count from the bottom row up.
+        const UINT start = static_cast<UINT>(height - y - n);
+        if (GetDIBits(dc_, bitmap_, start, static_cast<UINT>(n), strip_.data(), block_, DIB_RGB_COLORS) != n) {
+            count_ = 0;
+            return nullptr;
+        }
+        first_ = y;
+        count_ = n;
+    }
+    return strip_.data() + static_cast<size_t>(count_ - 1 - (y - first_)) * stride;
 }
 
 DWORD DibWhiteKey(const BITMAPINFO* block)
@@ -70,7 +112,6 @@ DWORD DibWhiteKey(const BITMAPINFO* block)
 namespace {
 
 DWORD LoadWord16(const BYTE* p) { return p[0] | (p[1] << 8); }
-DWORD LoadWord32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24); }
 
 }  // namespace
 
@@ -78,8 +119,8 @@ HRGN BitmapToRegion(HBITMAP bitmap)
 {
     std::unique_ptr<BYTE[]> blockBytes(new BYTE[kDibHeaderBlockBytes]);
     auto* block = reinterpret_cast<BITMAPINFO*>(blockBytes.get());
-    DibPixels dib;
-    if (!ReadDibPixels(bitmap, block, kDibHeaderBlockBytes, dib))
+    DibRowReader dib;
+    if (!dib.Open(bitmap, block, kDibHeaderBlockBytes))
         return nullptr;
 
     RegionBuilder builder(static_cast<size_t>(dib.height));
@@ -87,27 +128,28 @@ HRGN BitmapToRegion(HBITMAP bitmap)
     DWORD palette[256];
     std::memcpy(palette, block->bmiColors, sizeof palette);
 
+    RowMask mask(dib.width);
     for (LONG y = 0; y < dib.height; ++y) {
-        const BYTE* row = dib.bits.data() + static_cast<size_t>(dib.height - 1 - y) * dib.stride;
+        const BYTE* row = dib.Row(y);
+        if (!row)
+            return nullptr;
         switch (dib.bitCount) {
         case 8:
-            AddRowRuns(builder, y, dib.width, [&](LONG x) { return palette[row[x]] != 0x00FFFFFF; });
+            mask.FromTest([&](LONG x) { return palette[row[x]] != 0x00FFFFFF; });
             break;
         case 16:
             // Bits outside the colour masks (the top bit of 5-5-5) do not count.
-            AddRowRuns(builder, y, dib.width, [&](LONG x) { return (LoadWord16(row + 2 * x) & white) != white; });
+            mask.FromTest([&](LONG x) { return (LoadWord16(row + 2 * x) & white) != white; });
             break;
         case 24:
-            AddRowRuns(builder, y, dib.width, [&](LONG x) {
-                const BYTE* p = row + 3 * x;
-                return !(p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF);
-            });
+            mask.FromRgb24(row);
             break;
         default:
             // The whole word: a pixel with a nonzero fourth byte is opaque.
-            AddRowRuns(builder, y, dib.width, [&](LONG x) { return LoadWord32(row + 4 * x) != white; });
+            mask.FromWords(row, 0, white);
             break;
         }
+        AddRowRuns(builder, y, mask);
     }
     return builder.Create();
 }
@@ -131,6 +173,87 @@ bool JoinRegion(HRGN& result, const RegionBuilder& builder)
     return ok;
 }
 
+// Whether the bitmap can be selected into a memory context (not when another
+// context holds it).
+bool Selectable(HBITMAP bitmap)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc)
+        return false;
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    if (old)
+        SelectObject(dc, old);
+    DeleteDC(dc);
+    return old != nullptr;
+}
+
+// 24- and 32-bit pixels whose first three bytes are blue, green and red read
+// as they are; anything else is copied into 32 bits.
+bool PlainColourBytes(const BITMAPINFO* block)
+{
+    const BITMAPINFOHEADER& h = block->bmiHeader;
+    if (h.biBitCount == 24)
+        return h.biCompression == BI_RGB;
+    if (h.biBitCount != 32)
+        return false;
+    if (h.biCompression == BI_RGB)
+        return true;
+    DWORD masks[3];
+    std::memcpy(masks, block->bmiColors, sizeof masks);
+    return h.biCompression == BI_BITFIELDS && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
+}
+
+// Copies the bitmap into a 32-bit DIB section a strip at a time and hands
+// visit(y, row) each row from the top; false when a copy or visit fails.
+template <typename Visit>
+bool CopyRows32(HBITMAP bitmap, LONG width, LONG height, Visit visit)
+{
+    HDC copyDc = CreateCompatibleDC(nullptr);
+    if (!copyDc)
+        return false;
+    const DWORD stride = static_cast<DWORD>(width) * 4;
+    const LONG rows = RowsPerStrip(stride, height);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -rows;  // top-down: row k lies at k * stride
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP copy = CreateDIBSection(copyDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!copy || !bits) {
+        if (copy)
+            DeleteObject(copy);
+        DeleteDC(copyDc);
+        return false;
+    }
+    HGDIOBJ oldCopy = SelectObject(copyDc, copy);
+
+    bool ok = false;
+    HDC sourceDc = CreateCompatibleDC(copyDc);
+    if (sourceDc) {
+        // Fails when the bitmap is selected into another context.
+        HGDIOBJ oldSource = SelectObject(sourceDc, bitmap);
+        if (oldSource) {
+            ok = true;
+            for (LONG y = 0; ok && y < height; y += rows) {
+                const LONG n = rows < height - y ? rows : height - y;
+                ok = BitBlt(copyDc, 0, 0, width, n, sourceDc, 0, y, SRCCOPY) != FALSE;
+                GdiFlush();
+                for (LONG k = 0; ok && k < n; ++k)
+                    ok = visit(y + k, static_cast<const BYTE*>(bits) + static_cast<size_t>(k) * stride);
+            }
+            SelectObject(sourceDc, oldSource);
+        }
+        DeleteDC(sourceDc);
+    }
+    SelectObject(copyDc, oldCopy);
+    DeleteObject(copy);
+    DeleteDC(copyDc);
+    return ok;
+}
+
 }  // namespace
 
 HRGN BitmapToRegion32(HBITMAP bitmap)
@@ -142,67 +265,50 @@ HRGN BitmapToRegion32(HBITMAP bitmap)
         return nullptr;
     const LONG width = bm.bmWidth;
     const LONG height = std::labs(bm.bmHeight);
-
-    HDC copyDc = CreateCompatibleDC(nullptr);
-    if (!copyDc)
+    // As with the copy through a memory context: a bitmap that another
+    // context holds gives no region.
+    if (!Selectable(bitmap))
         return nullptr;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP copy = CreateDIBSection(copyDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!copy || !bits) {
-        if (copy)
-            DeleteObject(copy);
-        DeleteDC(copyDc);
-        return nullptr;
-    }
-    HGDIOBJ oldCopy = SelectObject(copyDc, copy);
-
-    bool copied = false;
-    HDC sourceDc = CreateCompatibleDC(copyDc);
-    if (sourceDc) {
-        // Fails when the bitmap is selected into another context.
-        HGDIOBJ oldSource = SelectObject(sourceDc, bitmap);
-        if (oldSource) {
-            copied = BitBlt(copyDc, 0, 0, width, height, sourceDc, 0, 0, SRCCOPY) != FALSE;
-            SelectObject(sourceDc, oldSource);
-        }
-        DeleteDC(sourceDc);
-    }
-    GdiFlush();
 
     HRGN result = nullptr;
-    bool ok = copied;
-    if (ok) {
-        const size_t stride = static_cast<size_t>(width) * 4;
-        const BYTE* base = static_cast<const BYTE*>(bits);
-        RegionBuilder builder(kRectsPerBlock);
-        auto sink = [&](LONG x0, LONG y, LONG x1) {
-            builder.AddRun(x0, y, x1);
-            if (builder.Count() == kRectsPerBlock) {
-                ok = ok && JoinRegion(result, builder);
-                builder.Clear();
-            }
-        };
-        for (LONG y = 0; y < height && ok; ++y) {
-            const BYTE* row = base + static_cast<size_t>(height - 1 - y) * stride;
-            ForEachRun(sink, y, width, [row](LONG x) {
-                const BYTE* p = row + 4 * x;
-                return !(p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF);
-            });
+    bool ok = true;
+    RegionBuilder builder(kRectsPerBlock);
+    RowMask mask(width);
+    auto sink = [&](LONG x0, LONG y, LONG x1) {
+        builder.AddRun(x0, y, x1);
+        if (builder.Count() == kRectsPerBlock) {
+            ok = ok && JoinRegion(result, builder);
+            builder.Clear();
         }
-        if (ok && (builder.Count() > 0 || !result))
-            ok = JoinRegion(result, builder);
-    }
+    };
+    // A pixel is transparent when its blue, green and red bytes are all 255.
+    auto scanWords = [&](LONG y, const BYTE* row) {
+        mask.FromWords(row, 0xFF000000u, 0x00FFFFFFu);
+        ForEachRun(mask, y, sink);
+        return ok;
+    };
 
-    SelectObject(copyDc, oldCopy);
-    DeleteObject(copy);
-    DeleteDC(copyDc);
+    std::unique_ptr<BYTE[]> blockBytes(new BYTE[kDibHeaderBlockBytes]);
+    auto* block = reinterpret_cast<BITMAPINFO*>(blockBytes.get());
+    DibRowReader dib;
+    if (dib.Open(bitmap, block, kDibHeaderBlockBytes) && PlainColourBytes(block)) {
+        for (LONG y = 0; y < height && ok; ++y) {
+            const BYTE* row = dib.Row(y);
+            if (!row) {
+                ok = false;
+            } else if (dib.bitCount == 24) {
+                mask.FromRgb24(row);
+                ForEachRun(mask, y, sink);
+            } else {
+                scanWords(y, row);
+            }
+        }
+    } else {
+        ok = CopyRows32(bitmap, width, height, scanWords);
+    }
+    if (ok && (builder.Count() > 0 || !result))
+        ok = JoinRegion(result, builder);
+
     if (!ok && result) {
         DeleteObject(result);
         result = nullptr;

@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -165,11 +166,12 @@ bool ClipToImage(Block& b, const PngImage* image)
 }
 
 // Drops the parts of the destination outside the visible area of dc, and the
-// source parts with them.
-bool ClipToDevice(Block& b, HDC dc)
+// source parts with them. *simple tells whether that area is one rectangle.
+bool ClipToDevice(Block& b, HDC dc, bool* simple)
 {
     RECT box;
     int kind = GetClipBox(dc, &box);
+    *simple = kind == SIMPLEREGION;
     if (kind == ERROR)
         return true;
     if (kind == NULLREGION)
@@ -192,6 +194,88 @@ bool ClipToDevice(Block& b, HDC dc)
         b.h = box.bottom - b.y;
     return b.w >= 1 && b.h >= 1;
 }
+
+// The rows of a 32-bit DIB section selected into dc, when the block lands on
+// them one to one: no scaling or mirroring, inside the bitmap, and a clipping
+// area of one rectangle (already applied to the block). Blending there in
+// place gives what copying the block out and back gives, without the copies.
+class DirectRows {
+public:
+    bool Find(HDC dc, const Block& b)
+    {
+        HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+        DIBSECTION ds;
+        if (!bitmap || GetObjectW(bitmap, sizeof ds, &ds) != sizeof ds || !ds.dsBm.bmBits ||
+            ds.dsBm.bmBitsPixel != 32 || ds.dsBm.bmWidthBytes != ds.dsBm.bmWidth * 4)
+            return false;
+        const bool plain = ds.dsBmih.biCompression == BI_RGB ||
+                           (ds.dsBmih.biCompression == BI_BITFIELDS && ds.dsBitfields[0] == 0xFF0000 &&
+                            ds.dsBitfields[1] == 0xFF00 && ds.dsBitfields[2] == 0xFF);
+        if (!plain)
+            return false;
+        POINT corners[3] = {{LONG(b.x), LONG(b.y)}, {LONG(b.x + b.w), LONG(b.y)}, {LONG(b.x), LONG(b.y + b.h)}};
+        if (!LPtoDP(dc, corners, 3))
+            return false;
+        if (corners[1].x - corners[0].x != b.w || corners[1].y != corners[0].y || corners[2].x != corners[0].x ||
+            corners[2].y - corners[0].y != b.h)
+            return false;
+        const long long height = ds.dsBm.bmHeight;
+        if (corners[0].x < 0 || corners[0].y < 0 || corners[0].x + b.w > ds.dsBm.bmWidth ||
+            corners[0].y + b.h > height)
+            return false;
+        base_ = static_cast<uint8_t*>(ds.dsBm.bmBits);
+        stride_ = ds.dsBm.bmWidthBytes;
+        height_ = static_cast<int>(height);
+        x_ = corners[0].x;
+        y_ = corners[0].y;
+        return FindOrder(dc, b);
+    }
+
+    uint32_t* Row(int k) const { return At(y_ + k, bottomUp_); }
+
+private:
+    uint32_t* At(int y, bool bottomUp) const
+    {
+        const size_t row = static_cast<size_t>(bottomUp ? height_ - 1 - y : y);
+        return reinterpret_cast<uint32_t*>(base_ + row * static_cast<size_t>(stride_)) + x_;
+    }
+
+    // GDI does not tell which way a DIB section's rows run (its header reads
+    // a positive height either way): invert one pixel of the block through
+    // GDI, see which of the two possible rows changed, and invert it back.
+    bool FindOrder(HDC dc, const Block& b)
+    {
+        int k = 0;
+        if (height_ - 1 - y_ == y_) {
+            if (b.h == 1) {
+                bottomUp_ = false;  // the only row is the same either way
+                return true;
+            }
+            k = 1;
+        }
+        volatile uint32_t* down = At(y_ + k, false);
+        volatile uint32_t* up = At(y_ + k, true);
+        GdiFlush();
+        const uint32_t down0 = *down, up0 = *up;
+        if (!PatBlt(dc, int(b.x), int(b.y) + k, 1, 1, DSTINVERT))
+            return false;
+        GdiFlush();
+        const bool downChanged = *down != down0, upChanged = *up != up0;
+        PatBlt(dc, int(b.x), int(b.y) + k, 1, 1, DSTINVERT);
+        GdiFlush();
+        if (downChanged == upChanged)
+            return false;
+        bottomUp_ = upChanged;
+        return true;
+    }
+
+    uint8_t* base_ = nullptr;
+    LONG stride_ = 0;
+    bool bottomUp_ = false;
+    int height_ = 0;
+    int x_ = 0;
+    int y_ = 0;
+};
 
 // Scratch surface of one thread: a 32-bit top-down DIB section in a memory
 // context, kept between calls up to a size, since fresh pages of a new DIB
@@ -268,6 +352,9 @@ private:
 
 thread_local Scratch t_scratch;
 
+// Pixels per strip of DrawPngImage through the scratch surface.
+constexpr long long kStripPixels = 16 * 1024;
+
 // Copies the destination block (x, y, w, h) of dc into the scratch surface
 // and blends the image block at (sx, sy) into it; the result lies at (0, 0)
 // of the returned context, or NULL.
@@ -290,11 +377,28 @@ void DrawPngImage(HDC dc, int x, int y, int w, int h, const PngImage* image, int
     if (!dc || !image || !image->rows)
         return;
     Block b = {x, y, w, h, sx, sy};
-    if (!ClipToImage(b, image) || !ClipToDevice(b, dc))
+    bool simpleClip = false;
+    if (!ClipToImage(b, image) || !ClipToDevice(b, dc, &simpleClip))
         return;
-    HDC blended = BlendIntoScratch(dc, int(b.x), int(b.y), int(b.w), int(b.h), image, int(b.sx), int(b.sy));
-    if (blended)
-        BitBlt(dc, int(b.x), int(b.y), int(b.w), int(b.h), blended, 0, 0, SRCCOPY);
+    DirectRows direct;
+    if (simpleClip && direct.Find(dc, b)) {
+        // Drawing still queued for the surface lands first.
+        GdiFlush();
+        for (int k = 0; k < int(b.h); ++k)
+            BlendRowOverBgrx(direct.Row(k), image->rows[b.sy + k] + static_cast<size_t>(b.sx) * 4, int(b.w));
+        return;
+    }
+    // Any other surface: through the scratch surface a strip of rows at a
+    // time, so that each strip's copies in and out stay in the cache.
+    const int stripRows = static_cast<int>(std::max<long long>(1, kStripPixels / b.w));
+    for (long long top = 0; top < b.h; top += stripRows) {
+        const int rows = static_cast<int>(std::min<long long>(stripRows, b.h - top));
+        HDC blended = BlendIntoScratch(dc, int(b.x), int(b.y + top), int(b.w), rows, image, int(b.sx),
+                                       int(b.sy + top));
+        if (!blended)
+            break;
+        BitBlt(dc, int(b.x), int(b.y + top), int(b.w), rows, blended, 0, 0, SRCCOPY);
+    }
     t_scratch.Trim();
 }
 
@@ -325,9 +429,11 @@ HRGN CreateRegionFromAlpha(const PngImage* image)
     if (!image || !image->rows || image->width <= 0 || image->height <= 0)
         return nullptr;
     RegionBuilder builder(static_cast<size_t>(image->height));
+    RowMask mask(image->width);
     for (int32_t y = 0; y < image->height; ++y) {
-        const uint8_t* row = image->rows[y];
-        AddRowRuns(builder, y, image->width, [row](LONG x) { return row[4 * x + 3] != 0; });
+        // Window area wherever alpha, the top byte of each pixel's word, is not zero.
+        mask.FromWords(image->rows[y], 0x00FFFFFFu, 0);
+        AddRowRuns(builder, y, mask);
     }
     return builder.Create();
 }

@@ -327,6 +327,136 @@ TEST(DrawPngImage, ClipsOnEverySide)
     }
 }
 
+// A surface of one kind selected into a memory context, filled with a pattern.
+enum class SurfaceKind { TopDown32, BottomUp32, Dib24, Device };
+
+HBITMAP MakeSurfaceBitmap(SurfaceKind kind, int w, int h)
+{
+    if (kind == SurfaceKind::Device) {
+        HDC screen = GetDC(nullptr);
+        HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+        ReleaseDC(nullptr, screen);
+        return bmp;
+    }
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = kind == SurfaceKind::TopDown32 ? -h : h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = kind == SurfaceKind::Dib24 ? 24 : 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+}
+
+// The pixels of dc (w x h from its origin) as 0x00RRGGBB words, top row first.
+std::vector<uint32_t> ReadPixels(HDC dc, int w, int h)
+{
+    Surface copy(w, h, RGB(0, 0, 0));
+    BitBlt(copy.Dc(), 0, 0, w, h, dc, 0, 0, SRCCOPY);
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            COLORREF c = copy.At(x, y);
+            out[static_cast<size_t>(y) * w + x] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+        }
+    return out;
+}
+
+// Every kind of surface gives the same pixels: DIB sections are blended in
+// place (rows either way up, a viewport origin), anything else through the
+// scratch surface a strip at a time (a 24-bit DIB, a device bitmap, clipping
+// that is not one rectangle).
+TEST(DrawPngImage, SameOnEverySurface)
+{
+    const int W = 330, H = 151;  // the middle row, 75, lies at the same place either way up
+    const int IW = 300, IH = 130;  // several strips high
+    ImagePtr image(CreatePngImage(IW, IH));
+    for (int y = 0; y < IH; ++y)
+        for (int x = 0; x < IW; ++x) {
+            uint8_t* p = image->rows[y] + 4 * x;
+            p[0] = static_cast<uint8_t>(x * 7 + y);
+            p[1] = static_cast<uint8_t>(y * 5 + 3);
+            p[2] = static_cast<uint8_t>((x ^ y) * 3);
+            const int a = (x + 2 * y) % 7;
+            p[3] = static_cast<uint8_t>(a == 0 ? 0 : a == 1 ? 255 : (x * 13 + y * 31) % 256);
+        }
+    using K = SurfaceKind;
+    struct Case {
+        const char* name;
+        SurfaceKind kind;
+        POINT origin;  // viewport origin
+        bool ellipse;  // clip to an ellipse
+        int x, y, w, h;
+    } cases[] = {
+        {"top-down 32-bit", K::TopDown32, {0, 0}, false, 13, 9, IW, IH},
+        {"bottom-up 32-bit", K::BottomUp32, {0, 0}, false, 13, 9, IW, IH},
+        {"bottom-up, from the middle row", K::BottomUp32, {0, 0}, false, 13, 75, IW, IH},
+        {"bottom-up, the middle row alone", K::BottomUp32, {0, 0}, false, 13, 75, IW, 1},
+        {"bottom-up, past the edges", K::BottomUp32, {0, 0}, false, -40, 100, IW, IH},
+        {"24-bit", K::Dib24, {0, 0}, false, 13, 9, IW, IH},
+        {"device bitmap", K::Device, {0, 0}, false, 13, 9, IW, IH},
+        {"top-down, viewport origin", K::TopDown32, {-7, 5}, false, 13, 9, IW, IH},
+        {"bottom-up, viewport origin", K::BottomUp32, {4, -3}, false, 13, 9, IW, IH},
+        {"top-down, elliptic clip", K::TopDown32, {0, 0}, true, 13, 9, IW, IH},
+        {"device bitmap, elliptic clip", K::Device, {0, 0}, true, 13, 9, IW, IH},
+    };
+    const RECT ellipse = {40, 20, 260, 140};
+    HRGN ellipseRgn = CreateEllipticRgnIndirect(&ellipse);
+    for (const Case& c : cases) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bmp = MakeSurfaceBitmap(c.kind, W, H);
+        ASSERT_NE(bmp, nullptr) << c.name;
+        HGDIOBJ old = SelectObject(dc, bmp);
+        std::vector<uint32_t> fill(static_cast<size_t>(W) * H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                fill[static_cast<size_t>(y) * W + x] = ((x * 3) & 255) << 16 | ((y * 11) & 255) << 8 | ((x + y) & 255);
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = W;
+        info.bmiHeader.biHeight = -H;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        SetDIBitsToDevice(dc, 0, 0, W, H, 0, 0, 0, H, fill.data(), &info, DIB_RGB_COLORS);
+        const std::vector<uint32_t> before = ReadPixels(dc, W, H);
+
+        SetViewportOrgEx(dc, c.origin.x, c.origin.y, nullptr);
+        if (c.ellipse)
+            SelectClipRgn(dc, ellipseRgn);
+        DrawPngImage(dc, c.x, c.y, c.w, c.h, image.get(), 0, 0);
+        SetViewportOrgEx(dc, 0, 0, nullptr);
+        SelectClipRgn(dc, nullptr);
+        const std::vector<uint32_t> after = ReadPixels(dc, W, H);
+
+        int wrong = 0;
+        for (int Y = 0; Y < H; ++Y)
+            for (int X = 0; X < W; ++X) {
+                const int ix = X - c.origin.x - c.x, iy = Y - c.origin.y - c.y;
+                bool drawn = ix >= 0 && iy >= 0 && ix < c.w && iy < c.h;
+                if (c.ellipse)
+                    drawn = drawn && PtInRegion(ellipseRgn, X, Y);
+                const uint32_t d = before[static_cast<size_t>(Y) * W + X];
+                uint32_t want = d;
+                if (drawn) {
+                    const uint8_t* p = image->rows[iy] + 4 * ix;
+                    const uint32_t a = p[3];
+                    auto mix = [&](uint32_t src, uint32_t dst) { return (src * a + dst * (255 - a)) >> 8; };
+                    want = mix(p[0], d >> 16) << 16 | mix(p[1], (d >> 8) & 255) << 8 | mix(p[2], d & 255);
+                }
+                const uint32_t got = after[static_cast<size_t>(Y) * W + X];
+                if (got != want && ++wrong <= 3)
+                    ADD_FAILURE() << c.name << ": pixel " << X << "," << Y << " is " << std::hex << got << " not "
+                                  << want;
+            }
+        EXPECT_EQ(wrong, 0) << c.name;
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    DeleteObject(ellipseRgn);
+}
+
 TEST(DrawPngImage, NoImageDrawsNothing)
 {
     Surface s(4, 4, RGB(9, 9, 9));

@@ -183,6 +183,55 @@ TEST(BitmapToRegion, EveryFormatAndPattern)
     }
 }
 
+// Bitmaps larger than one strip of reading or copying (several hundred KB in
+// every format); every row differs, so a row read from the wrong place shows.
+TEST(BitmapToRegion, LargeBitmapsEveryRowInPlace)
+{
+    const int w = 600, h = 300;
+    auto edge = [](int y) { return (y * 37) % 601; };
+    auto opaque = [&](int x, int y) { return x < edge(y) || x >= w - (y % 5); };
+    HRGN expected = CreateRectRgn(0, 0, 0, 0);
+    for (int y = 0; y < h; ++y) {
+        HRGN left = CreateRectRgn(0, y, edge(y), y + 1);
+        HRGN right = CreateRectRgn(w - (y % 5), y, w, y + 1);
+        CombineRgn(expected, expected, left, RGN_OR);
+        CombineRgn(expected, expected, right, RGN_OR);
+        DeleteObject(left);
+        DeleteObject(right);
+    }
+    for (Format f : {Format::Pal8, Format::Rgb565, Format::Rgb555, Format::Rgb24, Format::Rgb32, Format::Device}) {
+        HBITMAP bmp = nullptr;
+        if (f == Format::Device) {
+            // A copy of the 32-bit picture: filling a device bitmap pixel by pixel is slow.
+            HBITMAP dib = MakeBitmap(Format::Rgb32, w, h, opaque);
+            HDC screen = GetDC(nullptr);
+            bmp = CreateCompatibleBitmap(screen, w, h);
+            ReleaseDC(nullptr, screen);
+            HDC from = CreateCompatibleDC(nullptr), to = CreateCompatibleDC(nullptr);
+            HGDIOBJ oldFrom = SelectObject(from, dib), oldTo = SelectObject(to, bmp);
+            BitBlt(to, 0, 0, w, h, from, 0, 0, SRCCOPY);
+            SelectObject(from, oldFrom);
+            SelectObject(to, oldTo);
+            DeleteDC(from);
+            DeleteDC(to);
+            DeleteObject(dib);
+        } else {
+            bmp = MakeBitmap(f, w, h, opaque);
+        }
+        ASSERT_NE(bmp, nullptr) << Name(f);
+        HRGN a = BitmapToRegion(bmp);
+        HRGN b = BitmapToRegion32(bmp);
+        ASSERT_NE(a, nullptr) << Name(f);
+        ASSERT_NE(b, nullptr) << Name(f);
+        EXPECT_TRUE(EqualRgn(a, expected)) << "BitmapToRegion " << Name(f);
+        EXPECT_TRUE(EqualRgn(b, expected)) << "BitmapToRegion32 " << Name(f);
+        DeleteObject(a);
+        DeleteObject(b);
+        DeleteObject(bmp);
+    }
+    DeleteObject(expected);
+}
+
 TEST(BitmapToRegion, DotGivesExactlyOneRectangle)
 {
     const Pattern dot = Patterns()[2];
@@ -302,15 +351,16 @@ TEST(DibPixels, HeaderBlockHoldsWhatGdiWrites)
     for (Format f : {Format::Pal8, Format::Rgb565, Format::Rgb555, Format::Rgb24, Format::Rgb32, Format::Device}) {
         HBITMAP bmp = MakeBitmap(f, 5, 3, [](int x, int) { return x == 1; });
         std::vector<BYTE> block(kDibHeaderBlockBytes + kGuard, 0xA5);
-        DibPixels pixels;
-        ASSERT_TRUE(ReadDibPixels(bmp, reinterpret_cast<BITMAPINFO*>(block.data()), kDibHeaderBlockBytes, pixels))
-            << Name(f);
+        DibRowReader pixels;
+        ASSERT_TRUE(pixels.Open(bmp, reinterpret_cast<BITMAPINFO*>(block.data()), kDibHeaderBlockBytes)) << Name(f);
+        for (LONG y = 2; y >= 0; --y)
+            EXPECT_NE(pixels.Row(y), nullptr) << Name(f) << " row " << y;
+        EXPECT_EQ(pixels.Row(3), nullptr) << Name(f);
         for (size_t i = kDibHeaderBlockBytes; i < block.size(); ++i)
             ASSERT_EQ(block[i], 0xA5) << Name(f) << " guard byte " << i - kDibHeaderBlockBytes;
         EXPECT_EQ(pixels.width, 5);
         EXPECT_EQ(pixels.height, 3);
         EXPECT_EQ(pixels.stride % 4, 0u);
-        EXPECT_GE(pixels.bits.size(), pixels.stride * 3);
         if (f == Format::Rgb565) {
             // The masks land right behind the 40-byte header.
             DWORD masks[3];
@@ -328,9 +378,9 @@ TEST(DibPixels, RefusesAShortHeaderBlock)
 {
     HBITMAP bmp = MakeBitmap(Format::Rgb24, 5, 3, [](int, int) { return true; });
     std::vector<BYTE> block(kDibHeaderBlockBytes);
-    DibPixels pixels;
-    EXPECT_FALSE(ReadDibPixels(bmp, reinterpret_cast<BITMAPINFO*>(block.data()), sizeof(BITMAPINFOHEADER), pixels));
-    EXPECT_TRUE(ReadDibPixels(bmp, reinterpret_cast<BITMAPINFO*>(block.data()), block.size(), pixels));
+    DibRowReader refused, read;
+    EXPECT_FALSE(refused.Open(bmp, reinterpret_cast<BITMAPINFO*>(block.data()), sizeof(BITMAPINFOHEADER)));
+    EXPECT_TRUE(read.Open(bmp, reinterpret_cast<BITMAPINFO*>(block.data()), block.size()));
     DeleteObject(bmp);
 }
 
