@@ -4,7 +4,8 @@
 //      requests), measured on the polling thread itself, per board model.
 //   2. The real kchhwm.exe started with the launch token as the panel starts
 //      it: its CPU time per poll period and its working set after polling
-//      for a while (60 s unless a number of seconds is given).
+//      for a while (60 s unless a number of seconds is given), then hidden
+//      and shown next to a trivial dialog program built with the bench.
 // The driver is installed through KvIoDll as the panel does; the board's
 // description is imported from its registration file, and the registry is
 // put back at the end.
@@ -133,7 +134,84 @@ BOOL CALLBACK DismissBox(HWND w, LPARAM l) {
 // Presses OK on a message box of the process (the missing overclocking tool).
 void DismissBoxes(DWORD pid) { EnumWindows(DismissBox, static_cast<LPARAM>(pid)); }
 
-// 2. The real tool in a layout of its own, started with the driver handle.
+SIZE_T WorkingSet(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS_EX mem = {};
+    mem.cb = sizeof mem;
+    GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&mem), sizeof mem);
+    return mem.WorkingSetSize;
+}
+
+// The top-level window of the process with this title, waiting up to 30 s
+// and answering its message boxes meanwhile.
+HWND WaitForWindow(DWORD pid, const wchar_t* cls, const wchar_t* title) {
+    for (int i = 0; i < 600; ++i) {
+        DismissBoxes(pid);
+        HWND w = FindWindowW(cls, title);
+        DWORD owner = 0;
+        if (w) GetWindowThreadProcessId(w, &owner);
+        if (owner == pid) return w;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+// A started program and its main window.
+struct Started {
+    PROCESS_INFORMATION pi = {};
+    HWND window = nullptr;
+};
+
+bool Start(const std::wstring& exe, std::wstring cmd, const std::wstring& folder, const wchar_t* cls,
+           const wchar_t* title, Started& out) {
+    STARTUPINFOW si = {sizeof(si)};
+    if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE, nullptr, folder.c_str(), &si,
+                        &out.pi)) {
+        wprintf(L"  %ls did not start (%lu)\n", exe.c_str(), GetLastError());
+        return false;
+    }
+    CloseHandle(out.pi.hThread);
+    out.window = WaitForWindow(out.pi.dwProcessId, cls, title);
+    if (!out.window) {
+        wprintf(L"  no window of %ls\n", exe.c_str());
+        TerminateProcess(out.pi.hProcess, 1);
+        CloseHandle(out.pi.hProcess);
+        return false;
+    }
+    // Its start-up's message boxes (the missing overclocking tool) answered.
+    for (int i = 0; i < 40; ++i) {
+        DismissBoxes(out.pi.dwProcessId);
+        Sleep(50);
+    }
+    return true;
+}
+
+void End(Started& p, UINT message) {
+    PostMessageW(p.window, message, 0, 0);
+    if (WaitForSingleObject(p.pi.hProcess, 20000) != WAIT_OBJECT_0) {
+        wprintf(L"  a program did not end on its exit message\n");
+        TerminateProcess(p.pi.hProcess, 1);
+    }
+    CloseHandle(p.pi.hProcess);
+}
+
+// Working sets of a started program: hidden as started, and shown and painted.
+struct Sets {
+    SIZE_T hidden = 0;
+    SIZE_T shown = 0;
+};
+
+Sets ShowAndMeasure(Started& p, DWORD settleMs) {
+    Sets s;
+    s.hidden = WorkingSet(p.pi.hProcess);
+    ShowWindow(p.window, SW_SHOWNOACTIVATE);
+    Sleep(settleMs);
+    s.shown = WorkingSet(p.pi.hProcess);
+    ShowWindow(p.window, SW_HIDE);
+    return s;
+}
+
+// 2. The real tool in a layout of its own, started with the driver handle,
+// next to a trivial dialog program under the same Wine.
 void MeasureTool(HANDLE device, int seconds) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
@@ -142,53 +220,36 @@ void MeasureTool(HANDLE device, int seconds) {
     CreateDirectoryW((std::wstring(temp) + L"hwmtool bench").c_str(), nullptr);
     CreateDirectoryW(panel.c_str(), nullptr);
     CreateDirectoryW(tool.c_str(), nullptr);
-    if (!CopyInto(L"KvIoDll.dll", panel) || !CopyInto(L"kchhwm.exe", tool) || !CopyInto(L"kchhmw.dll", tool)) {
+    if (!CopyInto(L"KvIoDll.dll", panel) || !CopyInto(L"kchhwm.exe", tool) || !CopyInto(L"kchhmw.dll", tool) ||
+        !CopyInto(L"hwmtool_bench_dialog.exe", tool)) {
         wprintf(L"  the tool's files are missing beside the bench\n");
         return;
     }
+
+    // The reference first, in the same folder and state.
+    Started dialog;
+    std::wstring dialogExe = tool + L"hwmtool_bench_dialog.exe";
+    if (!Start(dialogExe, L"\"" + dialogExe + L"\"", tool, HP_DIALOG_CLASS, L"hwmtool_bench dialog", dialog)) return;
+    Sleep(1000);
+    Sets reference = ShowAndMeasure(dialog, 1000);
+    End(dialog, WM_CLOSE);
+
     std::wstring exe = tool + L"kchhwm.exe";
     std::wstring cmd = L"\"" + exe + L"\" -" + HP_TOKEN_WORD + L"," + HP_TOKEN_NUMBER + L"," +
                        std::to_wstring(reinterpret_cast<INT_PTR>(device)) + L",";
-    STARTUPINFOW si = {sizeof(si)};
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE, nullptr, tool.c_str(), &si,
-                        &pi)) {
-        wprintf(L"  kchhwm.exe did not start (%lu)\n", GetLastError());
-        return;
-    }
-    CloseHandle(pi.hThread);
-    HWND window = nullptr;
-    for (int i = 0; i < 600 && !window; ++i) {
-        DismissBoxes(pi.dwProcessId);
-        HWND w = FindWindowW(HP_DIALOG_CLASS, HP_TITLE_HWM);
-        DWORD owner = 0;
-        if (w) GetWindowThreadProcessId(w, &owner);
-        if (owner == pi.dwProcessId) window = w;
-        Sleep(50);
-    }
-    for (int i = 0; i < 40; ++i) {
-        DismissBoxes(pi.dwProcessId);
-        Sleep(50);
-    }
-    if (!window) {
-        wprintf(L"  no tool window\n");
-        TerminateProcess(pi.hProcess, 1);
-        CloseHandle(pi.hProcess);
-        return;
-    }
+    Started hwm;
+    if (!Start(exe, cmd, tool, HP_DIALOG_CLASS, HP_TITLE_HWM, hwm)) return;
     // From the first pass on.
     Sleep(1000);
-    PROCESS_MEMORY_COUNTERS_EX start = {};
-    start.cb = sizeof start;
-    GetProcessMemoryInfo(pi.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&start), sizeof start);
-    double cpu0 = ProcessCpu(pi.hProcess);
+    SIZE_T first = WorkingSet(hwm.pi.hProcess);
+    double cpu0 = ProcessCpu(hwm.pi.hProcess);
     DWORD t0 = GetTickCount();
     Sleep(static_cast<DWORD>(seconds) * 1000);
     double elapsed = (GetTickCount() - t0) / 1000.0;
-    double cpu = ProcessCpu(pi.hProcess) - cpu0;
+    double cpu = ProcessCpu(hwm.pi.hProcess) - cpu0;
     PROCESS_MEMORY_COUNTERS_EX mem = {};
     mem.cb = sizeof mem;
-    GetProcessMemoryInfo(pi.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&mem), sizeof mem);
+    GetProcessMemoryInfo(hwm.pi.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&mem), sizeof mem);
     double periods = elapsed / (CHWMObject::kPollPeriodMs / 1000.0);
     if (cpu > 0.0)
         wprintf(L"  kchhwm.exe over %.1f s (%.1f poll periods): %.1f ms CPU in all, %.2f ms CPU per poll period "
@@ -198,14 +259,17 @@ void MeasureTool(HANDLE device, int seconds) {
         wprintf(L"  kchhwm.exe over %.1f s (%.1f poll periods): the system reports no CPU time for another process "
                 L"(Wine does not count it); the store pass figures above are the polling thread's own\n",
                 elapsed, periods);
-    wprintf(L"  working set %.0f KiB at the first pass, %.0f KiB after %.0f s (peak %.0f KiB)\n",
-            start.WorkingSetSize / 1024.0, mem.WorkingSetSize / 1024.0, elapsed, mem.PeakWorkingSetSize / 1024.0);
-    PostMessageW(window, RegisterWindowMessageW(HP_MSG_EXIT_HWM), 0, 0);
-    if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) {
-        wprintf(L"  the tool did not end on its exit message\n");
-        TerminateProcess(pi.hProcess, 1);
-    }
-    CloseHandle(pi.hProcess);
+    wprintf(L"  working set %.0f KiB at the first pass, %.0f KiB after %.0f s (peak %.0f KiB)\n", first / 1024.0,
+            mem.WorkingSetSize / 1024.0, elapsed, mem.PeakWorkingSetSize / 1024.0);
+    // Shown for two poll periods: the frame, the page buttons and a polled repaint drawn.
+    Sets tool_ = ShowAndMeasure(hwm, 2 * CHWMObject::kPollPeriodMs);
+    End(hwm, RegisterWindowMessageW(HP_MSG_EXIT_HWM));
+
+    auto mb = [](SIZE_T bytes) { return bytes / (1024.0 * 1024.0); };
+    wprintf(L"  working set, hidden:  kchhwm.exe %.1f MB, trivial dialog %.1f MB, %+.1f MB above it\n",
+            mb(tool_.hidden), mb(reference.hidden), mb(tool_.hidden) - mb(reference.hidden));
+    wprintf(L"  working set, shown:   kchhwm.exe %.1f MB, trivial dialog %.1f MB, %+.1f MB above it\n",
+            mb(tool_.shown), mb(reference.shown), mb(tool_.shown) - mb(reference.shown));
 }
 
 }  // namespace
