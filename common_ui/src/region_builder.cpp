@@ -130,10 +130,48 @@ void RowMask::FromWords(const BYTE* row, DWORD ignore, DWORD key)
     }
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Bits 0, 3, 6 and 9 of a 12-bit index, side by side.
+struct EveryThirdBit {
+    uint8_t of[4096];
+    constexpr EveryThirdBit() : of()
+    {
+        for (unsigned i = 0; i < 4096; ++i)
+            of[i] = static_cast<uint8_t>((i & 1) | ((i >> 3) & 1) << 1 | ((i >> 6) & 1) << 2 | ((i >> 9) & 1) << 3);
+    }
+};
+constexpr EveryThirdBit kEveryThirdBit;
+#endif
+
+}  // namespace
+
 void RowMask::FromRgb24(const BYTE* row)
 {
-    FromTest([row](LONG x) {
+    std::fill(words_.begin(), words_.end(), 0);
+    LONG x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels (48 bytes) at a time: a bit per byte that is 0xFF, then
+    // per pixel whether all three of its bytes are.
+    const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
+    for (; x + 16 <= width_; x += 16) {
         const BYTE* p = row + 3 * x;
-        return (p[0] & p[1] & p[2]) != 0xFF;
-    });
+        uint64_t ff = 0;
+        for (int k = 0; k < 3; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            ff |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, full)))) << (16 * k);
+        }
+        ff &= (ff >> 1) & (ff >> 2);  // bit 3i: pixel i is white
+        unsigned transparent = 0;
+        for (int k = 0; k < 4; ++k)
+            transparent |= static_cast<unsigned>(kEveryThirdBit.of[(ff >> (12 * k)) & 0xFFF]) << (4 * k);
+        words_[static_cast<size_t>(x / 64)] |= static_cast<uint64_t>(~transparent & 0xFFFFu) << (x % 64);
+    }
+#endif
+    for (; x < width_; ++x) {
+        const BYTE* p = row + 3 * x;
+        if ((p[0] & p[1] & p[2]) != 0xFF)
+            words_[static_cast<size_t>(x / 64)] |= 1ull << (x % 64);
+    }
 }

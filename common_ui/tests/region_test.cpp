@@ -296,6 +296,28 @@ TEST(BitmapToRegion, WhiteIsAllColourBitsOfTheRealFormat)
     }
 }
 
+// One byte short of white makes a 24-bit pixel opaque, at every place in a
+// row and in each of its three bytes (rows are classified many pixels at a time).
+TEST(BitmapToRegion, Rgb24OneByteShortOfWhite)
+{
+    const int w = 37;
+    for (int x = 0; x < w; ++x)
+        for (int byte = 0; byte < 3; ++byte) {
+            HBITMAP bmp = MakeBitmap(Format::Rgb24, w, 1, [](int, int) { return false; });
+            DIBSECTION ds;
+            ASSERT_EQ(GetObjectW(bmp, sizeof ds, &ds), static_cast<int>(sizeof ds));
+            static_cast<BYTE*>(ds.dsBm.bmBits)[3 * x + byte] = 0xFE;
+            for (HRGN rgn : {BitmapToRegion(bmp), BitmapToRegion32(bmp)}) {
+                std::vector<RECT> rects = RegionRects(rgn);
+                ASSERT_EQ(rects.size(), 1u) << "pixel " << x << " byte " << byte;
+                EXPECT_EQ(rects[0].left, x) << "byte " << byte;
+                EXPECT_EQ(rects[0].right, x + 1) << "byte " << byte;
+                DeleteObject(rgn);
+            }
+            DeleteObject(bmp);
+        }
+}
+
 TEST(DibWhiteKey, AllColourBitsOfTheFormat)
 {
     struct Case {
