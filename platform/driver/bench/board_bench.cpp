@@ -1,10 +1,10 @@
 // board_bench: what serving one request costs the stand-in driver's request
 // code and the simulated board, without the I/O manager around them: the
-// driver's dispatch of a 276-byte request block shared for input and
-// output, as buffered I/O hands it over, on a board built as the driver
-// builds it, with a clock read from the performance counter. The empty
-// control request, which the dispatch answers without the board, is printed
-// beside each figure as the reference.
+// driver's dispatch of a request in one buffer shared for input and output,
+// as buffered I/O hands it over, on a board built as the driver builds it,
+// with its clocks read from the performance counter. The empty control
+// request, which the dispatch answers without the board, is printed beside
+// the figures as the reference.
 #include <windows.h>
 
 #include <cstdio>
@@ -21,7 +21,8 @@ namespace {
 
 board::Board gBoard;
 
-uint64_t CounterMilliseconds(void*) {
+// The driver's two time sources, on the performance counter.
+uint64_t CounterIn(uint64_t unitsPerSecond) {
     static LARGE_INTEGER frequency = [] {
         LARGE_INTEGER f;
         QueryPerformanceFrequency(&f);
@@ -30,8 +31,10 @@ uint64_t CounterMilliseconds(void*) {
     LARGE_INTEGER c;
     QueryPerformanceCounter(&c);
     uint64_t f = uint64_t(frequency.QuadPart), v = uint64_t(c.QuadPart);
-    return f ? v / f * 1000 + v % f * 1000 / f : 0;
+    return f ? v / f * unitsPerSecond + v % f * unitsPerSecond / f : 0;
 }
+uint64_t CounterMilliseconds(void*) { return CounterIn(1000); }
+uint64_t CounterNanoseconds(void*) { return CounterIn(1000000000u); }
 
 // The buffer the I/O manager hands the driver: input and output in one block.
 union Buffer {
@@ -84,6 +87,7 @@ double NsPerRequest(const Case& c) {
 
 int wmain() {
     gBoard.setClock(&CounterMilliseconds, nullptr);
+    gBoard.setHostTimer(&CounterNanoseconds, nullptr);
     if (!gBoard.select(kBoardDefaultType)) {
         wprintf(L"board_bench: the default board did not build\n");
         return 1;
@@ -97,6 +101,7 @@ int wmain() {
         {L"indexed read 0x295/0x296 reg 0x0D (a fan count)", IOCTL_HW_ACCESS, {}, sizeof(IoRequest), 1},
         {L"SMBus byte read, SPD 0xA0 reg 2", IOCTL_HW_ACCESS, {}, sizeof(IoRequest), 1},
         {L"PCI read 00:1F.3 reg 0x20", IOCTL_HW_ACCESS, {}, sizeof(IoRequest), 4},
+        {L"MSR read 0x10 (time-stamp counter)", IOCTL_MSR_ACCESS, {}, 4, 8},
     };
     cases[0].in.request = Indexed(0x2E, 0x2F, 0x20);
     cases[1].in.request = Indexed(0x295, 0x296, 0x20);
@@ -119,6 +124,11 @@ int wmain() {
         r.p.pci.reg = 0x20;
     }
 
+    {
+        uint32_t tsc = 0x10;
+        std::memcpy(cases[5].in.bytes, &tsc, sizeof tsc);
+    }
+
     double clockNs = 0;
     {
         const int kCalls = 200000;
@@ -128,7 +138,7 @@ int wmain() {
         clockNs = (test_support::Now() - start) * 1e9 / kCalls;
     }
 
-    wprintf(L"board_bench: board type %u, dispatch of one 276-byte request (best of 5 x 200000)\n", gBoard.type());
+    wprintf(L"board_bench: board type %u, the driver's dispatch of one request (best of 5 x 200000)\n", gBoard.type());
     wprintf(L"  %-52ls %8.3f us per request\n", empty.name, NsPerRequest(empty) / 1000.0);
     for (const Case& c : cases) {
         double ns = NsPerRequest(c);
