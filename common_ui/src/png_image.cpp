@@ -290,6 +290,13 @@ public:
     {
         if (dib_ && w <= w_ && h <= h_)
             return true;
+        // Grown to hold the old size too, within what is kept: callers that
+        // alternate a wide flat block and a tall narrow one would otherwise
+        // make a new surface each time.
+        if (dib_ && static_cast<long long>(std::max(w, w_)) * std::max(h, h_) <= kKeepPixels) {
+            w = std::max(w, w_);
+            h = std::max(h, h_);
+        }
         Release();
         dc_ = CreateCompatibleDC(nullptr);
         if (!dc_)

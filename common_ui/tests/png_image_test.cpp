@@ -400,6 +400,7 @@ TEST(DrawPngImage, SameOnEverySurface)
         {"bottom-up, viewport origin", K::BottomUp32, {4, -3}, false, 13, 9, IW, IH},
         {"top-down, elliptic clip", K::TopDown32, {0, 0}, true, 13, 9, IW, IH},
         {"device bitmap, elliptic clip", K::Device, {0, 0}, true, 13, 9, IW, IH},
+        {"device bitmap, a block narrower than the last", K::Device, {0, 0}, false, 21, 5, 40, 30},
     };
     const RECT ellipse = {40, 20, 260, 140};
     HRGN ellipseRgn = CreateEllipticRgnIndirect(&ellipse);
