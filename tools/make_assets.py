@@ -29,6 +29,7 @@ MODULES = [
     "assets_configuration_tool",
     "assets_calibration_tool",
     "assets_front_panel",
+    "assets_overclocking_tool",
 ]
 
 
