@@ -125,12 +125,14 @@ uint32_t Smbus(BYTE slave, uint32_t reg) { return Get(BOARD_DEV_SMBUS, BOARD_SMB
 uint32_t Ec(uint32_t address) { return Get(BOARD_DEV_EC, address, 0); }
 double BaseClockMHz() { return Smbus(0xD2, 0x100) / 1000.0; }
 
-// Writes to chips since the log was last cleared (port reads of the clock
-// measurement and chip reads do not count).
+// Writes that set something, since the log was last cleared. The clock
+// generator's byte count (register 8), set around each block read of a
+// measurement and put back, does not count.
 int LoggedWrites() {
     int writes = 0;
     for (const BoardLogEntry& e : drvtest::ReadLog(g_device, false)) {
-        if (e.kind & (IOCMD_SMBUS_WRITE | IOCMD_EC_WRITE | IOCMD_PORT_WRITE)) ++writes;
+        bool byteCount = (e.address & 0xFF) == 0xD2 && e.reg == 8 && e.length == 1;
+        if ((e.kind & (IOCMD_SMBUS_WRITE | IOCMD_EC_WRITE | IOCMD_PORT_WRITE)) && !byteCount) ++writes;
     }
     return writes;
 }
@@ -267,8 +269,12 @@ protected:
         ASSERT_NE(nullptr, process);
         ASSERT_TRUE(WaitFor([&] { return (dialog = WindowOf(pid)) != nullptr; })) << "no Overclocking window";
     }
-    // The clock thread has set the base clock slider from the chip.
+    // The clock thread has set the base clock slider from the chip: it posts
+    // the position before its first reading, so once the viewer shows a
+    // reading the slider holds the chip's clock.
     void WaitForSliderFromChip() {
+        HWND viewer = Descendant(dialog, -1, L"Static");
+        ASSERT_TRUE(WaitFor([&] { return viewer && GetWindowTextLengthW(viewer) > 0; })) << "no reading";
         HWND slider = GetDlgItem(dialog, 1314);
         int fsb = static_cast<int>(BaseClockMHz());
         ASSERT_TRUE(WaitFor([&] { return SendMessageW(slider, TBM_GETPOS, 0, 0) == fsb; }))

@@ -177,14 +177,17 @@ protected:
     uint32_t Ec(uint32_t address) { return Get(BOARD_DEV_EC, address, 0); }
     double ChipMHz() { return Smbus(0xD2, 0x100) / 1000.0; }
 
-    // Writes to the overclocking chips in the board's log: the clock
-    // generator, the regulators and the embedded controller's rail and clock
-    // registers (the monitor tool's own traffic is elsewhere).
+    // Settings written to the overclocking chips in the board's log: the
+    // clock generator, the regulators and the embedded controller's rail and
+    // clock registers (the monitor tool's own traffic is elsewhere). The clock
+    // generator's byte count, set around each block read of a measurement and
+    // put back, is no setting.
     int ChipWrites(const std::vector<BoardLogEntry>& log) {
         int writes = 0;
         for (const BoardLogEntry& e : log) {
             uint32_t slave = e.address & 0xFF;
-            bool smbus = (e.kind & IOCMD_SMBUS_WRITE) &&
+            bool byteCount = slave == 0xD2 && e.reg == 8 && e.length == 1;
+            bool smbus = (e.kind & IOCMD_SMBUS_WRITE) && !byteCount &&
                          (slave == 0xD2 || slave == 0xE0 || slave == 0x6E || slave == 0x5E || slave == 0x54);
             bool ec = (e.kind & IOCMD_EC_WRITE) && e.address >= 0xC40;
             if (smbus || ec) ++writes;
