@@ -25,6 +25,7 @@ MODULES = [
     "assets_panel",
     "assets_registry",
     "assets_monitor_tool",
+    "assets_helpers",
     "assets_light_editor",
     "assets_configuration_tool",
     "assets_calibration_tool",
