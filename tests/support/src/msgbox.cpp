@@ -77,4 +77,10 @@ bool PressButton(HWND box, int id) {
     return true;
 }
 
+std::wstring BoxCaption(HWND box) {
+    wchar_t caption[256] = {};
+    GetWindowTextW(box, caption, 256);
+    return caption;
+}
+
 }  // namespace test_support

@@ -16,5 +16,7 @@ void PressButton(HWND box);
 // Presses the box's button of that id (IDYES, IDNO, IDCANCEL, ...); false
 // when the box has no such button.
 bool PressButton(HWND box, int id);
+// The box's caption.
+std::wstring BoxCaption(HWND box);
 
 }  // namespace test_support
