@@ -6,18 +6,24 @@
 # and the copy deleted, whatever the program's result; the exit status is the
 # program's.
 #
-#   throwaway_prefix.sh BUILD [--disable-service NAME]... -- PROGRAM [ARG...]
+#   throwaway_prefix.sh BUILD [--disable-service NAME]... [--stderr FILE] -- PROGRAM [ARG...]
+#
+# --stderr FILE sends the program's standard error into FILE instead: Wine's
+# debug output of the program and of what it starts lands there (WINEDEBUG
+# set in a child's environment), for the program to read.
 set -euo pipefail
 
-usage() { echo "usage: throwaway_prefix.sh BUILD [--disable-service NAME]... -- PROGRAM [ARG...]" >&2; exit 2; }
+usage() { echo "usage: throwaway_prefix.sh BUILD [--disable-service NAME]... [--stderr FILE] -- PROGRAM [ARG...]" >&2; exit 2; }
 
 [ $# -ge 1 ] || usage
 build="$(cd "$1" && pwd)"
 shift
 services=()
+stderr_copy=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --disable-service) [ $# -ge 2 ] || usage; services+=("$2"); shift 2 ;;
+    --stderr) [ $# -ge 2 ] || usage; stderr_copy="$2"; shift 2 ;;
     --) shift; break ;;
     *) usage ;;
   esac
@@ -77,7 +83,12 @@ export WINEPREFIX="$copy"
 "$HP_WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
 echo "throwaway_prefix.sh: session up after ${SECONDS} s" >&2
 set +e
-"$HP_WINE" "$@" </dev/null
+if [ -n "$stderr_copy" ]; then
+  echo "throwaway_prefix.sh: the program's standard error goes to $stderr_copy" >&2
+  "$HP_WINE" "$@" </dev/null 2>"$stderr_copy"
+else
+  "$HP_WINE" "$@" </dev/null
+fi
 status=$?
 set -e
 exit $status
