@@ -16,6 +16,14 @@ const wchar_t kApp[] = L"C:\\Program Files\\Korvane\\HaldenPanel2\\Kvcxhncfg\\..
 // Twenty characters, as long as a Windows account name may be.
 const wchar_t kLongUser[] = L"abcdefghijklmnopqrst";
 
+// The scheduler keeps an application it finds (the installed loader) as its
+// full path, one it does not find as given.
+std::wstring AsStored(const std::wstring& application) {
+    if (GetFileAttributesW(application.c_str()) == INVALID_FILE_ATTRIBUTES) return application;
+    wchar_t full[MAX_PATH] = {};
+    return GetFullPathNameW(application.c_str(), MAX_PATH, full, nullptr) ? std::wstring(full) : application;
+}
+
 std::wstring JobFile(const std::wstring& taskName) {
     wchar_t windows[MAX_PATH] = {};
     GetWindowsDirectoryW(windows, MAX_PATH);
@@ -84,7 +92,7 @@ protected:
         ASSERT_EQ(S_OK, scheduler->Activate(name.c_str(), IID_ITask, reinterpret_cast<IUnknown**>(&task)));
         LPWSTR text = nullptr;
         task->GetApplicationName(&text);
-        EXPECT_EQ(kApp, Take(text));
+        EXPECT_EQ(AsStored(kApp), Take(text));
         text = nullptr;
         task->GetWorkingDirectory(&text);
         EXPECT_EQ(L"C:\\Program Files\\Korvane\\HaldenPanel2\\Kvcxhncfg", Take(text));

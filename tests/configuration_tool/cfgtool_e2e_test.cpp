@@ -93,6 +93,14 @@ std::wstring JobFile(const std::wstring& taskName) {
 
 // The application a task starts, as the scheduler reads it back; empty when
 // there is no such task.
+// The scheduler keeps an application it finds (the installed loader) as its
+// full path, one it does not find as given.
+std::wstring AsStored(const std::wstring& application) {
+    if (GetFileAttributesW(application.c_str()) == INVALID_FILE_ATTRIBUTES) return application;
+    wchar_t full[MAX_PATH] = {};
+    return GetFullPathNameW(application.c_str(), MAX_PATH, full, nullptr) ? std::wstring(full) : application;
+}
+
 std::wstring TaskApplication(const std::wstring& name) {
     std::wstring app;
     CoInitialize(nullptr);
@@ -261,7 +269,7 @@ TEST_F(ConfigTool, LogonTaskPresent) {
     Screenshot(L"cfgtool_task_unticked");
 
     ClickBoxExpect(w, true, [&] { return TaskExists(); });
-    EXPECT_EQ(std::wstring(kInstalled) + L"\\Kvcxhncfg\\../KRAppLoader.exe", TaskApplication(taskName));
+    EXPECT_EQ(AsStored(std::wstring(kInstalled) + L"\\Kvcxhncfg\\../KRAppLoader.exe"), TaskApplication(taskName));
 }
 
 // Opens unticked without the task; a task that appears meanwhile is kept

@@ -11,6 +11,10 @@ namespace {
 class OpenConfig {
 public:
     explicit OpenConfig(const std::wstring& path) : m_path(path) {
+        // A folder of that name keeps its attributes (and is not opened).
+        DWORD attributes = GetFileAttributesW(m_path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+        m_isFile = true;
         SetFileAttributesW(m_path.c_str(), FILE_ATTRIBUTE_NORMAL);
         m_file = CreateFileW(m_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         LARGE_INTEGER size = {};
@@ -18,7 +22,7 @@ public:
     }
     ~OpenConfig() {
         if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
-        SetFileAttributesW(m_path.c_str(), FILE_ATTRIBUTE_READONLY);
+        if (m_isFile) SetFileAttributesW(m_path.c_str(), FILE_ATTRIBUTE_READONLY);
     }
     OpenConfig(const OpenConfig&) = delete;
     OpenConfig& operator=(const OpenConfig&) = delete;
@@ -54,6 +58,7 @@ public:
 
 private:
     std::wstring m_path;
+    bool m_isFile = false;
     HANDLE m_file = INVALID_HANDLE_VALUE;
     uint64_t m_left = 0;
 };

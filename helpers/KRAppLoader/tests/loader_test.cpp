@@ -135,6 +135,13 @@ TEST(LoaderConfig, MissingOrLockedFileIsNotOpenedAndStaysReadOnly) {
     EXPECT_TRUE(dir.ReadOnly());
     CloseHandle(holder);
     EXPECT_EQ(ReadLoaderConfig(dir.folder(), &config), ConfigRead::Ok);
+
+    // A folder of that name is not opened and not made read-only.
+    ConfigFolder other;
+    ASSERT_TRUE(CreateDirectoryW(other.file().c_str(), nullptr));
+    EXPECT_EQ(ReadLoaderConfig(other.folder(), &config), ConfigRead::NotOpened);
+    EXPECT_FALSE(other.ReadOnly());
+    RemoveDirectoryW(other.file().c_str());
 }
 
 // A clock that moves only when the loader pauses.
