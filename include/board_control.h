@@ -38,6 +38,9 @@ inline const BoardModel* FindBoardModel(uint32_t type) {
 #define HP_BOARD_SIM_KEY L"Software\\Korvane\\BoardSimulator"
 #define HP_BOARD_SIM_KERNEL_KEY L"\\Registry\\Machine\\Software\\Korvane\\BoardSimulator"
 #define HP_BOARD_SIM_VALUE L"BoardType"
+// The EC's flash slots (REG_BINARY, BOARD_FLASH_IMAGE_SIZE bytes, slot index 0
+// first): loaded when the driver starts, written after each change.
+#define HP_BOARD_SIM_FLASH_VALUE L"EcFlash"
 
 // Fixed facts of the simulated hardware that tests rely on.
 enum : uint32_t {
@@ -82,6 +85,9 @@ enum : uint32_t {
     BOARD_OP_LOG_READ = 8,     // value = 1: clear after reading -> BoardLogHeader + entries
     BOARD_OP_LOG_CLEAR = 9,
     BOARD_OP_TIME = 10,        // value = BOARD_TIME_*, value2 = milliseconds for ADVANCE
+    BOARD_OP_FLASH_READ = 11,   // address = slot index 0-7 -> BOARD_FLASH_SLOT_SIZE bytes
+    BOARD_OP_FLASH_WRITE = 12,  // address = slot index; the slot's bytes follow the request
+    BOARD_OP_FLASH_ERASE = 13,  // every slot back to 0xFF
 };
 
 // Device kinds of BOARD_OP_REG_* and BOARD_OP_FAULT_SET.
@@ -92,7 +98,42 @@ enum : uint32_t {
     BOARD_DEV_PCI = 4,       // address = type-1 address (bus/device/function); reg = config register (dword)
     BOARD_DEV_MEMORY = 5,    // address = physical address (one byte)
     BOARD_DEV_MSR = 6,       // address = MSR number; value = low half, value2 = high half
-    BOARD_DEV_EC_FLASH = 7,  // reg: 0 last command, 1 last parameter, 2 number of commands (get only)
+    BOARD_DEV_EC_FLASH = 7,  // reg: 0 last command, 1 last parameter, 2 number of commands (get only),
+                             // BOARD_FLASH_REG_* of the slot firmware (types 2-4)
+};
+
+// The EC's flash slots: slot index n (the tool's "Slot n+1") at flash
+// address 0x7F000 - n * 0x1000, read through the EC RAM window 0x200-0x2FF
+// (flash command 3), stored from it (command 1, then 2); 0xCF0 bit 5 says a
+// copy is done, its other bits are BOARD_FLASH_STATUS_PATTERN.
+enum : uint32_t {
+    BOARD_FLASH_SLOTS = 8,
+    BOARD_FLASH_SLOT_SIZE = 256,
+    BOARD_FLASH_IMAGE_SIZE = BOARD_FLASH_SLOTS * BOARD_FLASH_SLOT_SIZE,
+    BOARD_FLASH_FIRST_ADDRESS = 0x7F000,  // slot index 0; each further slot 0x1000 lower
+    BOARD_FLASH_WINDOW = 0x200,
+    BOARD_FLASH_STATUS = 0xCF0,
+    BOARD_FLASH_COPY_DONE = 0x20,
+    BOARD_FLASH_STATUS_PATTERN = 0x4C,
+    BOARD_FLASH_CMD_ARM = 1,
+    BOARD_FLASH_CMD_STORE = 2,
+    BOARD_FLASH_CMD_COPY = 3,
+};
+
+// Registers of the slot firmware (BOARD_DEV_EC_FLASH, address unused).
+enum : uint32_t {
+    BOARD_FLASH_REG_COPY_MS = 3,      // board time from command 3 to bit 5 (default 5)
+    BOARD_FLASH_REG_COMMIT_MS = 4,    // board time a store keeps the firmware busy (default 40)
+    BOARD_FLASH_REG_FAULT = 5,        // BOARD_FLASH_FAULT_* bits
+    BOARD_FLASH_REG_FAULT_SLOTS = 6,  // bit n: the faults hit slot index n; 0: every slot
+    BOARD_FLASH_REG_ARMED = 7,        // get: the armed flash address, 0 when none
+    BOARD_FLASH_REG_BUSY = 8,         // get: 1 while a store is being committed
+};
+
+enum : uint32_t {
+    BOARD_FLASH_FAULT_NO_FLAG = 1,  // command 3 is taken but nothing is copied and bit 5 never rises
+    BOARD_FLASH_FAULT_DROP = 2,     // command 2 is taken but the slot keeps its bytes
+    BOARD_FLASH_FAULT_REFUSE = 4,   // every command is refused (the request fails)
 };
 
 // reg of BOARD_DEV_PORT that means "the port itself" (a bus access without log or faults).

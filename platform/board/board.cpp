@@ -731,8 +731,10 @@ bool Board::deviceGet(uint32_t kind, uint32_t address, uint32_t reg, uint64_t* v
                 *value = flashParameter_;
             else if (reg == 2)
                 *value = flashCount_;
-            else
+            else if (!flash_ || !flash_->peek(reg, &v))
                 return false;
+            else
+                *value = v;
             return true;
         default:
             return false;
@@ -771,9 +773,44 @@ bool Board::deviceSet(uint32_t kind, uint32_t address, uint32_t reg, uint64_t va
             m->value = value;
             return true;
         }
+        case BOARD_DEV_EC_FLASH:
+            return reg > 2 && flash_ && flash_->poke(reg, uint32_t(value));
         default:
             return false;
     }
+}
+
+// --- flash slots --------------------------------------------------------------
+
+bool Board::flashRead(uint32_t slot, uint8_t* out) const {
+    if (slot >= BOARD_FLASH_SLOTS) return false;
+    const uint8_t* from = flashInverted_ + slot * BOARD_FLASH_SLOT_SIZE;
+    for (uint32_t i = 0; i < BOARD_FLASH_SLOT_SIZE; ++i) out[i] = uint8_t(~from[i]);
+    return true;
+}
+
+bool Board::flashWrite(uint32_t slot, const uint8_t* data) {
+    if (slot >= BOARD_FLASH_SLOTS) return false;
+    uint8_t* to = flashInverted_ + slot * BOARD_FLASH_SLOT_SIZE;
+    for (uint32_t i = 0; i < BOARD_FLASH_SLOT_SIZE; ++i) to[i] = uint8_t(~data[i]);
+    ++flashGeneration_;
+    return true;
+}
+
+void Board::flashErase() {
+    FillBytes(flashInverted_, 0, sizeof flashInverted_);
+    ++flashGeneration_;
+}
+
+void Board::flashSave(uint8_t* image) const {
+    for (uint32_t i = 0; i < BOARD_FLASH_IMAGE_SIZE; ++i) image[i] = uint8_t(~flashInverted_[i]);
+}
+
+bool Board::flashLoad(const uint8_t* image, uint32_t length) {
+    if (length != BOARD_FLASH_IMAGE_SIZE) return false;
+    for (uint32_t i = 0; i < BOARD_FLASH_IMAGE_SIZE; ++i) flashInverted_[i] = uint8_t(~image[i]);
+    ++flashGeneration_;
+    return true;
 }
 
 }  // namespace board

@@ -8,6 +8,7 @@
 #include "board/models.h"
 
 #include "board/board.h"
+#include "devices/ec_flash_slots.h"
 #include "devices/ec_monitor.h"
 #include "devices/ec_overclock_firmware.h"
 #include "devices/ics9lprs139.h"
@@ -82,6 +83,12 @@ KorTwo gKorTwo("KorTwo voltage controller");
 Up6262 gUp6262a("uP6262 regulator A", 0x60);
 Up6262 gUp6262b("uP6262 regulator B", 0x6A);
 EcOverclockFirmware gEcFirmware(&gClock4105);
+
+// The EC's flash-slot firmware on types 2-4 (type 1's EC only records the
+// last flash command): its RAM window and status register.
+EcFlashSlots gFlashSlots("EC flash-slot firmware");
+EcFlashRam gFlashWindow("EC flash-slot window", &gFlashSlots, BOARD_FLASH_WINDOW, BOARD_FLASH_SLOT_SIZE);
+EcFlashRam gFlashStatus("EC flash-slot status", &gFlashSlots, BOARD_FLASH_STATUS, 1);
 
 // Readings of each board's monitor (the dividers of its registration file:
 // +5V and 5VSB 6.8k/10k, +12V 30k/10k); type 2 boards read input 1 three
@@ -245,6 +252,10 @@ bool AttachClock(Board& b, IcsClockChip* clock, uint32_t ratioTimesTwo) {
 constexpr uint8_t kClkCfgDdr2_800Fsb333 = 0x34;
 constexpr uint8_t kClkCfgDdr2_800Fsb266 = 0x30;
 
+bool AttachFlashSlots(Board& b) {
+    return b.attach(&gFlashSlots) && b.attach(&gFlashWindow) && b.attach(&gFlashStatus);
+}
+
 // X48 + ICH9R, Core 2 Extreme (ratio 9).
 bool BuildType1(Board& b) {
     gMchBar.configure(kClkCfgDdr2_800Fsb333);
@@ -266,7 +277,7 @@ bool BuildType2(Board& b) {
     return AttachCommon(b, 2, {&kHostP45, &kLpcIch10R, &kSmbusIch10, &kSpdDdr2_800, kMsrE8400,
                             Count(kMsrE8400)}) &&
            AttachSuperIo(b, &kMonitorP45, nullptr) && AttachClock(b, &gClock139, 18) && AttachType2Regulators(b) &&
-           AttachLedRing(b);
+           AttachLedRing(b) && AttachFlashSlots(b);
 }
 
 // P43 + ICH10: the type 2 board's smaller variant (ratio 10.5).
@@ -274,7 +285,7 @@ bool BuildType3(Board& b) {
     return AttachCommon(b, 3, {&kHostP45, &kLpcIch10, &kSmbusIch10, &kSpdDdr2_800, kMsrE7400,
                             Count(kMsrE7400)}) &&
            AttachSuperIo(b, &kMonitorP45, nullptr) && AttachClock(b, &gClock139, 21) && AttachType2Regulators(b) &&
-           AttachLedRing(b);
+           AttachLedRing(b) && AttachFlashSlots(b);
 }
 
 // X58 + ICH10R, Core i7 (ratio 20); rails and clock through the EC firmware,
@@ -289,7 +300,7 @@ bool BuildType4(Board& b) {
     bool ok = AttachCommon(b, 4, {&kHostX58, &kLpcIch10R, &kSmbusIch10, &kSpdDdr3_1333, kMsrI7920,
                                   Count(kMsrI7920)}) &&
               b.attach(&gUncore) && AttachClock(b, &gClock4105, 40) && b.attach(&gEcMonitor) &&
-              b.attach(gEcMonitor.fanWindow());
+              b.attach(gEcMonitor.fanWindow()) && AttachFlashSlots(b);
     for (uint32_t i = 0; ok && i < EcOverclockFirmware::kWindows; ++i) ok = b.attach(gEcFirmware.window(i));
     return ok;
 }

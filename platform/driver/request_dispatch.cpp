@@ -218,6 +218,20 @@ RequestStatus Control(Board& board, const void* in, uint32_t inLength, uint8_t* 
         case BOARD_OP_LOG_CLEAR:
             board.clearLog();
             return RequestStatus::Success;
+        case BOARD_OP_FLASH_READ:
+            if (outLength < BOARD_FLASH_SLOT_SIZE) return RequestStatus::BufferTooSmall;
+            if (!board.flashRead(q.address, out)) return RequestStatus::InvalidParameter;
+            *returned = BOARD_FLASH_SLOT_SIZE;
+            return RequestStatus::Success;
+        case BOARD_OP_FLASH_WRITE: {
+            if (inLength < sizeof q + BOARD_FLASH_SLOT_SIZE) return RequestStatus::InvalidParameter;
+            uint8_t bytes[BOARD_FLASH_SLOT_SIZE];
+            CopyBytes(bytes, static_cast<const uint8_t*>(in) + sizeof q, sizeof bytes);
+            return board.flashWrite(q.address, bytes) ? RequestStatus::Success : RequestStatus::InvalidParameter;
+        }
+        case BOARD_OP_FLASH_ERASE:
+            board.flashErase();
+            return RequestStatus::Success;
         case BOARD_OP_TIME:
             if (q.value == BOARD_TIME_RUN)
                 board.freezeTime(false);

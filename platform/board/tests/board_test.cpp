@@ -539,14 +539,14 @@ TEST_F(BoardTest, EcRamKeepsUnclaimedWritesAndDispatchesClaimedOnes) {
     EXPECT_EQ(Status::Ok, b->ecRead(0x12345678, &v));
     EXPECT_EQ(0x5A, v);
 
-    EcWindow window(0x200, 16);
+    EcWindow window(0x400, 16);
     ASSERT_TRUE(b->attach(&window));
-    EXPECT_EQ(Status::Ok, b->ecRead(0x205, &v));
+    EXPECT_EQ(Status::Ok, b->ecRead(0x405, &v));
     EXPECT_EQ(0x11, v);
-    EXPECT_EQ(Status::Ok, b->ecWrite(0x205, 0x77));
+    EXPECT_EQ(Status::Ok, b->ecWrite(0x405, 0x77));
     EXPECT_EQ(0x77, window.bytes[5]);
-    EXPECT_EQ(Status::Failed, b->ecWrite(0x200, 1)) << "the region refuses";
-    EcWindow overlapping(0x20F, 4);
+    EXPECT_EQ(Status::Failed, b->ecWrite(0x400, 1)) << "the region refuses";
+    EcWindow overlapping(0x40F, 4);
     EXPECT_FALSE(b->attach(&overlapping));
 }
 
@@ -560,6 +560,7 @@ TEST_F(BoardTest, EcStoreRefusesWritesWhenFull) {
 }
 
 TEST_F(BoardTest, EcFlashCommandIsRecordedAndHandedOn) {
+    ASSERT_TRUE(b->select(1));  // the model whose EC only records the command
     EXPECT_EQ(Status::Ok, b->ecFlash(3, 0x7F000));
     EXPECT_EQ(3u, b->ecFlashCommand());
     EXPECT_EQ(0x7F000u, b->ecFlashParameter());
@@ -652,7 +653,7 @@ TEST_F(BoardTest, LogRecordsEachRequest) {
     ASSERT_EQ(Status::Ok, b->portWrite(0x84, 2, 0xBEEF));
     ASSERT_EQ(Status::Ok, b->portRead(0x84, 2, &p));
     ASSERT_EQ(Status::Ok, SmbusRead0(SMBUS_PROTOCOL_BLOCK, 0xA2, 1, 3, reinterpret_cast<uint8_t*>(&p)));
-    ASSERT_EQ(Status::Ok, b->ecWrite(0xCF0, 0x20));
+    ASSERT_EQ(Status::Ok, b->ecWrite(0xCF0, BOARD_FLASH_STATUS_PATTERN | BOARD_FLASH_COPY_DONE));
     ASSERT_EQ(Status::Ok, b->pciRead(0, 31, 4, 0x20, &p));
     ASSERT_EQ(Status::Ok, b->msrRead(0x198, &m));
     ASSERT_EQ(Status::Ok, b->indexedRead(0x84, 0x85, 0x12, &v));
@@ -665,7 +666,7 @@ TEST_F(BoardTest, LogRecordsEachRequest) {
         {IOCMD_PORT_WRITE, 0x84, 0, 0xBEEF, 0, 2},
         {IOCMD_PORT_READ, 0x84, 0, 0xBEEF, 0, 2},
         {IOCMD_SMBUS_READ, BOARD_SMBUS_ADDR(0, 0xA2), 1, 0x0E0808, 3, SMBUS_PROTOCOL_BLOCK},
-        {IOCMD_EC_WRITE, 0xCF0, 0, 0x20, 1, 1},
+        {IOCMD_EC_WRITE, 0xCF0, 0, BOARD_FLASH_STATUS_PATTERN | BOARD_FLASH_COPY_DONE, 1, 1},
         {IOCMD_PCI_READ, 0x8000FC20u, 0x20, BOARD_SMBUS1_BASE | 1u, 0, 4},
         {BOARD_LOG_MSR_READ, 0x198, 0x920, 0x920, 8, 0},
         {IOCMD_INDEXED_READ, 0x84, 0x12, 0xBE, 0x85, 1},
@@ -769,7 +770,7 @@ TEST_F(BoardTest, DeviceRegistersAreReachableByKindAndAddress) {
     EXPECT_TRUE(b->deviceSet(BOARD_DEV_MSR, 0x198, 0, 0x0000092000000A20ull));
     EXPECT_TRUE(b->deviceGet(BOARD_DEV_MSR, 0x198, 0, &v));
     EXPECT_EQ(0x0000092000000A20ull, v);
-    ASSERT_EQ(Status::Ok, b->ecFlash(2, 0x7D000));
+    ASSERT_EQ(Status::Ok, b->ecFlash(3, 0x7D000));
     before += 1;
     EXPECT_TRUE(b->deviceGet(BOARD_DEV_EC_FLASH, 0, 1, &v));
     EXPECT_EQ(0x7D000u, v);

@@ -44,7 +44,7 @@ public:
     static constexpr uint32_t kMaxMsrDevices = 4;
     static constexpr uint32_t kMaxFaults = 16;
     static constexpr uint32_t kEcStoreSize = 128;
-    static constexpr uint32_t kLogSize = 512;
+    static constexpr uint32_t kLogSize = 1024;  // a slot store with its read-back fits
 
     constexpr Board() = default;
 
@@ -121,6 +121,17 @@ public:
     // Entries overwritten by newer ones since the log was last cleared.
     uint32_t logDropped() const { return logDropped_; }
     void clearLog();
+
+    // The BIOS flash's profile slots (BOARD_FLASH_*): state that outlives a
+    // select, like flash does a power cycle. Slot index 0..7.
+    bool flashRead(uint32_t slot, uint8_t* out) const;
+    bool flashWrite(uint32_t slot, const uint8_t* data);
+    void flashErase();
+    // The whole image, slot index 0 first (BOARD_FLASH_IMAGE_SIZE bytes).
+    void flashSave(uint8_t* image) const;
+    bool flashLoad(const uint8_t* image, uint32_t length);
+    // Counts every change of the slots, so that the host knows when to save.
+    uint32_t flashGeneration() const { return flashGeneration_; }
 
     uint32_t ecFlashCommand() const { return flashCommand_; }
     uint32_t ecFlashParameter() const { return flashParameter_; }
@@ -205,6 +216,10 @@ private:
     uint32_t flashCommand_ = 0;
     uint32_t flashParameter_ = 0;
     uint32_t flashCount_ = 0;
+
+    // Kept inverted, so that a zero-initialised board starts with erased (0xFF) slots.
+    uint8_t flashInverted_[BOARD_FLASH_IMAGE_SIZE] = {};
+    uint32_t flashGeneration_ = 0;
 
     BoardLogEntry log_[kLogSize] = {};
     uint32_t logNext_ = 0;

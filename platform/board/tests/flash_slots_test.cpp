@@ -1,0 +1,253 @@
+// The EC's flash-slot firmware on the board: the window, the status
+// register, the three commands, their delays and faults, and the flash
+// memory that outlives a select.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "board/board.h"
+#include "devices/ec_flash_slots.h"
+
+using namespace board;
+
+namespace {
+
+struct Clock {
+    uint64_t now = 5000;
+    static uint64_t Read(void* self) { return static_cast<Clock*>(self)->now; }
+};
+
+uint32_t Address(uint32_t slot) { return BOARD_FLASH_FIRST_ADDRESS - slot * 0x1000; }
+
+std::vector<uint8_t> Pattern(uint8_t seed) {
+    std::vector<uint8_t> v(BOARD_FLASH_SLOT_SIZE);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = uint8_t(seed + i * 7);
+    return v;
+}
+
+class FlashSlotsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        b = std::make_unique<Board>();
+        b->setClock(&Clock::Read, &clock);
+        ASSERT_TRUE(b->select(2));
+    }
+
+    uint8_t Ec(uint32_t address) {
+        uint8_t v = 0xEE;
+        EXPECT_EQ(Status::Ok, b->ecRead(address, &v)) << std::hex << address;
+        return v;
+    }
+    std::vector<uint8_t> Window() {
+        std::vector<uint8_t> v;
+        for (uint32_t a = 0; a < BOARD_FLASH_SLOT_SIZE; ++a) v.push_back(Ec(BOARD_FLASH_WINDOW + a));
+        return v;
+    }
+    std::vector<uint8_t> Slot(uint32_t slot) {
+        std::vector<uint8_t> v(BOARD_FLASH_SLOT_SIZE);
+        EXPECT_TRUE(b->flashRead(slot, v.data()));
+        return v;
+    }
+    void FillWindow(const std::vector<uint8_t>& bytes) {
+        for (uint32_t a = 0; a < BOARD_FLASH_SLOT_SIZE; ++a)
+            ASSERT_EQ(Status::Ok, b->ecWrite(BOARD_FLASH_WINDOW + a, bytes[a]));
+    }
+    bool CopyDone() { return (Ec(BOARD_FLASH_STATUS) & BOARD_FLASH_COPY_DONE) != 0; }
+    void SetReg(uint32_t reg, uint32_t value) { ASSERT_TRUE(b->deviceSet(BOARD_DEV_EC_FLASH, 0, reg, value)); }
+
+    Clock clock;
+    std::unique_ptr<Board> b;
+};
+
+}  // namespace
+
+TEST_F(FlashSlotsTest, SlotsStartErasedAndCountTheirChanges) {
+    for (uint32_t slot = 0; slot < BOARD_FLASH_SLOTS; ++slot)
+        EXPECT_EQ(std::vector<uint8_t>(BOARD_FLASH_SLOT_SIZE, 0xFF), Slot(slot)) << slot;
+    uint8_t out[BOARD_FLASH_SLOT_SIZE];
+    EXPECT_FALSE(b->flashRead(BOARD_FLASH_SLOTS, out));
+    EXPECT_FALSE(b->flashWrite(BOARD_FLASH_SLOTS, out));
+
+    uint32_t g = b->flashGeneration();
+    std::vector<uint8_t> p = Pattern(3);
+    ASSERT_TRUE(b->flashWrite(6, p.data()));
+    EXPECT_EQ(g + 1, b->flashGeneration());
+    std::vector<uint8_t> image(BOARD_FLASH_IMAGE_SIZE);
+    b->flashSave(image.data());
+    EXPECT_TRUE(std::equal(p.begin(), p.end(), image.begin() + 6 * BOARD_FLASH_SLOT_SIZE));
+
+    b->flashErase();
+    EXPECT_EQ(std::vector<uint8_t>(BOARD_FLASH_SLOT_SIZE, 0xFF), Slot(6));
+    EXPECT_FALSE(b->flashLoad(image.data(), BOARD_FLASH_IMAGE_SIZE - 1));
+    ASSERT_TRUE(b->flashLoad(image.data(), BOARD_FLASH_IMAGE_SIZE));
+    EXPECT_EQ(p, Slot(6));
+    EXPECT_EQ(g + 3, b->flashGeneration());
+}
+
+TEST_F(FlashSlotsTest, CopySetsTheFlagAfterTheCopyDelay) {
+    std::vector<uint8_t> p = Pattern(0x96);
+    ASSERT_TRUE(b->flashWrite(2, p.data()));
+    EXPECT_EQ(BOARD_FLASH_STATUS_PATTERN, Ec(BOARD_FLASH_STATUS)) << "power-on status";
+    ASSERT_EQ(Status::Ok, b->ecWrite(BOARD_FLASH_STATUS, BOARD_FLASH_STATUS_PATTERN | BOARD_FLASH_COPY_DONE));
+
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_COPY, Address(2)));
+    EXPECT_FALSE(CopyDone()) << "the command clears bit 5";
+    clock.now += EcFlashSlots::kDefaultCopyMs - 1;
+    EXPECT_FALSE(CopyDone());
+    EXPECT_EQ(std::vector<uint8_t>(BOARD_FLASH_SLOT_SIZE, 0), Window()) << "nothing copied yet";
+    clock.now += 1;
+    EXPECT_EQ(BOARD_FLASH_STATUS_PATTERN | BOARD_FLASH_COPY_DONE, Ec(BOARD_FLASH_STATUS));
+    EXPECT_EQ(p, Window());
+
+    // The host clears bit 5 and must keep the other bits.
+    EXPECT_EQ(Status::Ok, b->ecWrite(BOARD_FLASH_STATUS, BOARD_FLASH_STATUS_PATTERN));
+    EXPECT_FALSE(CopyDone());
+    EXPECT_EQ(Status::Failed, b->ecWrite(BOARD_FLASH_STATUS, 0x00));
+    EXPECT_EQ(Status::Failed, b->ecWrite(BOARD_FLASH_STATUS, BOARD_FLASH_STATUS_PATTERN ^ 0x01));
+    EXPECT_EQ(BOARD_FLASH_STATUS_PATTERN, Ec(BOARD_FLASH_STATUS));
+}
+
+TEST_F(FlashSlotsTest, StoreNeedsTheArmedAddressAndKeepsTheFirmwareBusy) {
+    std::vector<uint8_t> p = Pattern(0x40);
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_ARM, Address(7)));
+    FillWindow(p);
+    EXPECT_EQ(Status::Failed, b->ecFlash(BOARD_FLASH_CMD_STORE, Address(6))) << "not the armed slot";
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_STORE, Address(7)));
+    EXPECT_EQ(p, Slot(7));
+    EXPECT_EQ(std::vector<uint8_t>(BOARD_FLASH_SLOT_SIZE, 0xFF), Slot(6));
+    EXPECT_EQ(Status::Failed, b->ecFlash(BOARD_FLASH_CMD_STORE, Address(7))) << "a store takes one arming";
+
+    // A read-back during the commit waits for it.
+    uint64_t v = 0;
+    ASSERT_TRUE(b->deviceGet(BOARD_DEV_EC_FLASH, 0, BOARD_FLASH_REG_BUSY, &v));
+    EXPECT_EQ(1u, v);
+    clock.now += 10;
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_COPY, Address(7)));
+    clock.now += EcFlashSlots::kDefaultCommitMs - 10;
+    EXPECT_FALSE(CopyDone()) << "still committing";
+    clock.now += EcFlashSlots::kDefaultCopyMs;
+    EXPECT_TRUE(CopyDone());
+    EXPECT_EQ(p, Window());
+    ASSERT_TRUE(b->deviceGet(BOARD_DEV_EC_FLASH, 0, BOARD_FLASH_REG_BUSY, &v));
+    EXPECT_EQ(0u, v);
+}
+
+TEST_F(FlashSlotsTest, RefusesOtherCommandsAndAddresses) {
+    struct Case {
+        uint32_t command, parameter;
+    } cases[] = {
+        {BOARD_FLASH_CMD_STORE, Address(0)},  // never armed
+        {BOARD_FLASH_CMD_COPY, Address(8)},
+        {BOARD_FLASH_CMD_COPY, Address(0) + 0x1000},
+        {BOARD_FLASH_CMD_ARM, Address(3) + 1},
+        {BOARD_FLASH_CMD_ARM, 0},
+        {0, Address(0)},
+        {4, Address(0)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Status::Failed, b->ecFlash(c.command, c.parameter)) << c.command << " 0x" << std::hex << c.parameter;
+        EXPECT_EQ(c.command, b->ecFlashCommand()) << "recorded all the same";
+    }
+    uint64_t armed = 1;
+    ASSERT_TRUE(b->deviceGet(BOARD_DEV_EC_FLASH, 0, BOARD_FLASH_REG_ARMED, &armed));
+    EXPECT_EQ(0u, armed);
+}
+
+TEST_F(FlashSlotsTest, DelaysAreSettable) {
+    SetReg(BOARD_FLASH_REG_COPY_MS, 0);
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_COPY, Address(0)));
+    EXPECT_TRUE(CopyDone()) << "no copy delay";
+
+    SetReg(BOARD_FLASH_REG_COPY_MS, 300);
+    SetReg(BOARD_FLASH_REG_COMMIT_MS, 1000);
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_ARM, Address(1)));
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_STORE, Address(1)));
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_COPY, Address(1)));
+    clock.now += 1299;
+    EXPECT_FALSE(CopyDone());
+    clock.now += 1;
+    EXPECT_TRUE(CopyDone());
+    uint64_t v = 0;
+    ASSERT_TRUE(b->deviceGet(BOARD_DEV_EC_FLASH, 0, BOARD_FLASH_REG_COMMIT_MS, &v));
+    EXPECT_EQ(1000u, v);
+}
+
+TEST_F(FlashSlotsTest, FaultsHitTheirSlots) {
+    std::vector<uint8_t> used = Pattern(0x96), other = Pattern(0x11);
+    ASSERT_TRUE(b->flashWrite(3, used.data()));
+    ASSERT_TRUE(b->flashWrite(4, used.data()));
+
+    // Bit 5 never rises on slot 5 (index 4): the window keeps slot 4's bytes.
+    SetReg(BOARD_FLASH_REG_FAULT_SLOTS, 1u << 4);
+    SetReg(BOARD_FLASH_REG_FAULT, BOARD_FLASH_FAULT_NO_FLAG);
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_COPY, Address(2)));
+    clock.now += 10;
+    EXPECT_TRUE(CopyDone()) << "other slots are served";
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_COPY, Address(4)));
+    clock.now += 60000;
+    EXPECT_FALSE(CopyDone());
+    EXPECT_EQ(std::vector<uint8_t>(BOARD_FLASH_SLOT_SIZE, 0xFF), Window()) << "slot 3's copy is still there";
+
+    // A dropped store leaves the slot as it was.
+    SetReg(BOARD_FLASH_REG_FAULT_SLOTS, 0);
+    SetReg(BOARD_FLASH_REG_FAULT, BOARD_FLASH_FAULT_DROP);
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_ARM, Address(3)));
+    FillWindow(other);
+    EXPECT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_STORE, Address(3)));
+    EXPECT_EQ(used, Slot(3));
+
+    // Refused commands fail the request and change nothing.
+    SetReg(BOARD_FLASH_REG_FAULT, BOARD_FLASH_FAULT_REFUSE);
+    EXPECT_EQ(Status::Failed, b->ecFlash(BOARD_FLASH_CMD_ARM, Address(3)));
+    EXPECT_EQ(Status::Failed, b->ecFlash(BOARD_FLASH_CMD_COPY, Address(3)));
+    EXPECT_EQ(BOARD_FLASH_STATUS_PATTERN, Ec(BOARD_FLASH_STATUS) & ~BOARD_FLASH_COPY_DONE);
+
+    EXPECT_FALSE(b->deviceSet(BOARD_DEV_EC_FLASH, 0, BOARD_FLASH_REG_FAULT, 8)) << "no such fault";
+    EXPECT_FALSE(b->deviceSet(BOARD_DEV_EC_FLASH, 0, BOARD_FLASH_REG_FAULT_SLOTS, 0x100)) << "no such slot";
+    SetReg(BOARD_FLASH_REG_FAULT, 0);
+    EXPECT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_ARM, Address(3)));
+}
+
+TEST_F(FlashSlotsTest, SelectKeepsTheSlotsAndRestartsTheFirmware) {
+    std::vector<uint8_t> p = Pattern(0x96);
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_ARM, Address(0)));
+    FillWindow(p);
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_STORE, Address(0)));
+    SetReg(BOARD_FLASH_REG_FAULT, BOARD_FLASH_FAULT_REFUSE);
+    SetReg(BOARD_FLASH_REG_COPY_MS, 900);
+    ASSERT_EQ(Status::Failed, b->ecFlash(BOARD_FLASH_CMD_ARM, Address(0))) << "refused before the select";
+
+    for (uint32_t type : {1u, 4u, 3u, 2u}) {
+        ASSERT_TRUE(b->select(type));
+        EXPECT_EQ(p, Slot(0)) << "type " << type;
+        uint64_t v = 0;
+        bool firmware = b->deviceGet(BOARD_DEV_EC_FLASH, 0, BOARD_FLASH_REG_COPY_MS, &v);
+        EXPECT_EQ(type != 1, firmware) << "type " << type;
+        if (!firmware) {
+            // Type 1's EC records the command and keeps plain RAM there.
+            EXPECT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_STORE, Address(5)));
+            EXPECT_EQ(0, Ec(BOARD_FLASH_STATUS));
+            continue;
+        }
+        EXPECT_EQ(EcFlashSlots::kDefaultCopyMs, v);
+        ASSERT_TRUE(b->deviceGet(BOARD_DEV_EC_FLASH, 0, BOARD_FLASH_REG_FAULT, &v));
+        EXPECT_EQ(0u, v);
+        EXPECT_EQ(BOARD_FLASH_STATUS_PATTERN, Ec(BOARD_FLASH_STATUS));
+        EXPECT_EQ(std::vector<uint8_t>(BOARD_FLASH_SLOT_SIZE, 0), Window());
+        ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_COPY, Address(0)));
+        clock.now += EcFlashSlots::kDefaultCopyMs;
+        EXPECT_EQ(p, Window()) << "type " << type;
+    }
+}
+
+TEST_F(FlashSlotsTest, ControlSideSeesTheWindowAndStatus) {
+    ASSERT_TRUE(b->deviceSet(BOARD_DEV_EC, BOARD_FLASH_WINDOW + 5, 0, 0x96));
+    ASSERT_TRUE(b->deviceSet(BOARD_DEV_EC, BOARD_FLASH_STATUS, 0, 0x00));  // control pokes anything
+    uint64_t v = 0;
+    ASSERT_TRUE(b->deviceGet(BOARD_DEV_EC, BOARD_FLASH_WINDOW + 5, 0, &v));
+    EXPECT_EQ(0x96u, v);
+    EXPECT_EQ(0x96, Ec(BOARD_FLASH_WINDOW + 5));
+    EXPECT_EQ(0, Ec(BOARD_FLASH_STATUS));
+}
