@@ -17,6 +17,12 @@ board::Board gBoard;
 KSPIN_LOCK gLock;
 PDEVICE_OBJECT gDevice;
 
+// The flash slots are written to the registry outside the spin lock; the
+// mutex keeps two writers in order, the newer image last.
+KMUTEX gFlashSaveLock;
+uint32_t gFlashSeen;    // generation last handed to a writer (under gLock)
+uint8_t gFlashImage[BOARD_FLASH_IMAGE_SIZE];  // under gFlashSaveLock
+
 uint64_t HostMilliseconds(void*) {
     LARGE_INTEGER frequency;
     LARGE_INTEGER counter = KeQueryPerformanceCounter(&frequency);
@@ -59,6 +65,51 @@ uint32_t ConfiguredBoardType() {
     return FindBoardModel(type) ? type : kBoardDefaultType;
 }
 
+HANDLE OpenSimulatorKey(bool create) {
+    UNICODE_STRING path;
+    RtlInitUnicodeString(&path, HP_BOARD_SIM_KERNEL_KEY);
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &path, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, nullptr, nullptr);
+    HANDLE key = nullptr;
+    NTSTATUS status = create ? ZwCreateKey(&key, KEY_READ | KEY_WRITE, &attributes, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                           nullptr)
+                             : ZwOpenKey(&key, KEY_READ, &attributes);
+    return NT_SUCCESS(status) ? key : nullptr;
+}
+
+// The slots as the last driver left them; erased when there is no image.
+void LoadFlash() {
+    HANDLE key = OpenSimulatorKey(false);
+    if (!key) return;
+    UNICODE_STRING name;
+    RtlInitUnicodeString(&name, HP_BOARD_SIM_FLASH_VALUE);
+    // DriverEntry only, before any request: a static buffer is safe.
+    static union {
+        KEY_VALUE_PARTIAL_INFORMATION info;
+        UCHAR raw[sizeof(KEY_VALUE_PARTIAL_INFORMATION) + BOARD_FLASH_IMAGE_SIZE];
+    } buffer;
+    ULONG length = 0;
+    NTSTATUS status = ZwQueryValueKey(key, &name, KeyValuePartialInformation, &buffer, sizeof buffer, &length);
+    ZwClose(key);
+    if (NT_SUCCESS(status) && buffer.info.Type == REG_BINARY) gBoard.flashLoad(buffer.info.Data, buffer.info.DataLength);
+}
+
+// Called at PASSIVE_LEVEL after a request that changed the slots.
+void SaveFlash() {
+    KeWaitForSingleObject(&gFlashSaveLock, Executive, KernelMode, FALSE, nullptr);
+    KIRQL irql;
+    KeAcquireSpinLock(&gLock, &irql);
+    gBoard.flashSave(gFlashImage);
+    KeReleaseSpinLock(&gLock, irql);
+    if (HANDLE key = OpenSimulatorKey(true)) {
+        UNICODE_STRING name;
+        RtlInitUnicodeString(&name, HP_BOARD_SIM_FLASH_VALUE);
+        ZwSetValueKey(key, &name, 0, REG_BINARY, gFlashImage, sizeof gFlashImage);
+        ZwClose(key);
+    }
+    KeReleaseMutex(&gFlashSaveLock, FALSE);
+}
+
 NTSTATUS ToNtStatus(driver::RequestStatus s) {
     switch (s) {
         case driver::RequestStatus::Success:
@@ -98,7 +149,10 @@ NTSTATUS NTAPI DispatchDeviceControl(PDEVICE_OBJECT, PIRP irp) {
     KeAcquireSpinLock(&gLock, &irql);
     driver::RequestStatus result =
         driver::DispatchRequest(gBoard, code, buffer, inLength, buffer, outLength, &returned);
+    bool flashChanged = gBoard.flashGeneration() != gFlashSeen;
+    gFlashSeen = gBoard.flashGeneration();
     KeReleaseSpinLock(&gLock, irql);
+    if (flashChanged) SaveFlash();
 
     NTSTATUS status = ToNtStatus(result);
     return Complete(irp, status, NT_SUCCESS(status) ? returned : 0);
@@ -116,10 +170,14 @@ void NTAPI DriverUnload(PDRIVER_OBJECT) {
 
 extern "C" NTSTATUS NTAPI DriverEntry(PDRIVER_OBJECT driverObject, PUNICODE_STRING) {
     KeInitializeSpinLock(&gLock);
+    KeInitializeMutex(&gFlashSaveLock, 0);
     // The image may stay mapped between a stop and the next start: rebuild everything.
     gBoard.setClock(&HostMilliseconds, nullptr);
     gBoard.setHostTimer(&HostNanoseconds, nullptr);
     gBoard.select(ConfiguredBoardType());
+    gBoard.flashErase();
+    LoadFlash();
+    gFlashSeen = gBoard.flashGeneration();
 
     UNICODE_STRING name;
     RtlInitUnicodeString(&name, HP_DRIVER_DEVICE_NAME);

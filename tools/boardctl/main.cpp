@@ -28,7 +28,16 @@ const char kUsage[] =
     "  pci get ADDRESS REG          configuration dword (ADDRESS in type-1 form)\n"
     "  mem get ADDR                 one byte of physical memory\n"
     "  msr get N | msr set N VALUE\n"
-    "  flash                        last EC flash-slot command, parameter and count\n"
+    "  flash                        last EC flash-slot command, parameter and count;\n"
+    "                               the slot firmware's delays, faults and state\n"
+    "  flash get N FILE             slot N (1-8, flash address 0x7F000 - (N-1) x 0x1000)\n"
+    "                               into FILE (256 bytes)\n"
+    "  flash set N FILE             FILE (exactly 256 bytes) into slot N\n"
+    "  flash erase                  every slot back to 0xFF\n"
+    "  flash delay copy|commit MS   the slot firmware's delays in board time\n"
+    "  flash fault none|flag|drop|refuse [N...]\n"
+    "                               bit 5 never set / store dropped / commands refused,\n"
+    "                               on slots N or on every slot\n"
     "  clock                        base and PCIe clock of the clock generator at 0xD2\n"
     "  fault set port|smbus|ec ADDR refuse|noanswer|none\n"
     "  fault clear\n"
@@ -104,6 +113,14 @@ public:
         BOOL ok = DeviceIoControl(handle_, IOCTL_BOARD_CONTROL, &q, sizeof q, out, outLength, &got, nullptr);
         error_ = ok ? 0 : GetLastError();
         if (returned) *returned = got;
+        return ok != FALSE;
+    }
+
+    // A control request with its own input (one that carries data after the request).
+    bool raw(const void* in, DWORD inLength, void* out, DWORD outLength, DWORD* returned) {
+        BOOL ok = DeviceIoControl(handle_, IOCTL_BOARD_CONTROL, const_cast<void*>(in), inLength, out, outLength,
+                                  returned, nullptr);
+        error_ = ok ? 0 : GetLastError();
         return ok != FALSE;
     }
 
@@ -272,6 +289,112 @@ int Led(Device& d) {
     return 0;
 }
 
+bool FlashSlot(const wchar_t* text, uint32_t* index) {
+    uint32_t n;
+    if (!Parse32(text, &n) || n < 1 || n > BOARD_FLASH_SLOTS) return false;
+    *index = n - 1;
+    return true;
+}
+
+bool FlashRegister(Device& d, uint32_t reg, uint32_t* value) {
+    BoardControlReply r;
+    if (!d.op(BOARD_OP_REG_GET, BOARD_DEV_EC_FLASH, 0, reg, 0, 0, &r, sizeof r)) return false;
+    *value = r.value;
+    return true;
+}
+
+int Flash(Device& d, int argc, wchar_t** argv) {
+    if (argc == 0) {
+        uint32_t c, p, n;
+        if (!FlashRegister(d, 0, &c) || !FlashRegister(d, 1, &p) || !FlashRegister(d, 2, &n))
+            return Fail("cannot read the flash command record", d.error());
+        std::printf("command %u parameter 0x%X count %u\n", unsigned(c), unsigned(p), unsigned(n));
+        uint32_t copy, commit, fault, slots, armed, busy;
+        if (!FlashRegister(d, BOARD_FLASH_REG_COPY_MS, &copy) || !FlashRegister(d, BOARD_FLASH_REG_COMMIT_MS, &commit) ||
+            !FlashRegister(d, BOARD_FLASH_REG_FAULT, &fault) || !FlashRegister(d, BOARD_FLASH_REG_FAULT_SLOTS, &slots) ||
+            !FlashRegister(d, BOARD_FLASH_REG_ARMED, &armed) || !FlashRegister(d, BOARD_FLASH_REG_BUSY, &busy)) {
+            std::printf("no slot firmware on this board\n");
+            return 0;
+        }
+        std::printf("copy %u ms commit %u ms faults 0x%X on slots 0x%02X armed 0x%X%s\n", unsigned(copy),
+                    unsigned(commit), unsigned(fault), unsigned(slots), unsigned(armed), busy ? " busy" : "");
+        return 0;
+    }
+    std::wstring verb = argv[0];
+    if (verb == L"erase" && argc == 1) {
+        if (!d.op(BOARD_OP_FLASH_ERASE, 0, 0, 0, 0, 0, nullptr, 0)) return Fail("cannot erase the flash", d.error());
+        std::printf("flash erased\n");
+        return 0;
+    }
+    uint32_t slot;
+    if (verb == L"get" && argc == 3 && FlashSlot(argv[1], &slot)) {
+        BYTE bytes[BOARD_FLASH_SLOT_SIZE];
+        DWORD got = 0;
+        BoardControlRequest q = {BOARD_OP_FLASH_READ, 0, slot, 0, 0, 0};
+        if (!d.raw(&q, sizeof q, bytes, sizeof bytes, &got) || got != sizeof bytes)
+            return Fail("cannot read the slot", d.error());
+        FILE* f = _wfopen(argv[2], L"wb");
+        if (!f) return Fail("cannot create the file");
+        bool ok = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
+        ok = std::fclose(f) == 0 && ok;
+        if (!ok) return Fail("cannot write the file");
+        std::printf("slot %u: %u bytes\n", unsigned(slot + 1), unsigned(sizeof bytes));
+        return 0;
+    }
+    if (verb == L"set" && argc == 3 && FlashSlot(argv[1], &slot)) {
+        std::vector<BYTE> request(sizeof(BoardControlRequest) + BOARD_FLASH_SLOT_SIZE + 1);
+        FILE* f = _wfopen(argv[2], L"rb");
+        if (!f) return Fail("cannot open the file");
+        size_t n = std::fread(request.data() + sizeof(BoardControlRequest), 1, BOARD_FLASH_SLOT_SIZE + 1, f);
+        std::fclose(f);
+        if (n != BOARD_FLASH_SLOT_SIZE) return Fail("the file is not 256 bytes long");
+        BoardControlRequest q = {BOARD_OP_FLASH_WRITE, 0, slot, 0, 0, 0};
+        std::memcpy(request.data(), &q, sizeof q);
+        DWORD got = 0;
+        if (!d.raw(request.data(), DWORD(sizeof q + BOARD_FLASH_SLOT_SIZE), nullptr, 0, &got))
+            return Fail("cannot write the slot", d.error());
+        std::printf("slot %u written\n", unsigned(slot + 1));
+        return 0;
+    }
+    uint32_t ms;
+    if (verb == L"delay" && argc == 3 && Parse32(argv[2], &ms)) {
+        uint32_t reg;
+        if (std::wcscmp(argv[1], L"copy") == 0)
+            reg = BOARD_FLASH_REG_COPY_MS;
+        else if (std::wcscmp(argv[1], L"commit") == 0)
+            reg = BOARD_FLASH_REG_COMMIT_MS;
+        else
+            return Usage();
+        if (!d.op(BOARD_OP_REG_SET, BOARD_DEV_EC_FLASH, 0, reg, ms, 0, nullptr, 0))
+            return Fail("no slot firmware on this board", d.error());
+        return 0;
+    }
+    if (verb == L"fault" && argc >= 2) {
+        uint32_t fault;
+        if (std::wcscmp(argv[1], L"none") == 0)
+            fault = 0;
+        else if (std::wcscmp(argv[1], L"flag") == 0)
+            fault = BOARD_FLASH_FAULT_NO_FLAG;
+        else if (std::wcscmp(argv[1], L"drop") == 0)
+            fault = BOARD_FLASH_FAULT_DROP;
+        else if (std::wcscmp(argv[1], L"refuse") == 0)
+            fault = BOARD_FLASH_FAULT_REFUSE;
+        else
+            return Usage();
+        uint32_t mask = 0;
+        for (int i = 2; i < argc; ++i) {
+            if (!FlashSlot(argv[i], &slot)) return Usage();
+            mask |= 1u << slot;
+        }
+        if (!d.op(BOARD_OP_REG_SET, BOARD_DEV_EC_FLASH, 0, BOARD_FLASH_REG_FAULT_SLOTS, mask, 0, nullptr, 0) ||
+            !d.op(BOARD_OP_REG_SET, BOARD_DEV_EC_FLASH, 0, BOARD_FLASH_REG_FAULT, fault, 0, nullptr, 0))
+            return Fail("no slot firmware on this board", d.error());
+        std::printf("flash fault set\n");
+        return 0;
+    }
+    return Usage();
+}
+
 int Status(Device& d) {
     BoardStatus s;
     DWORD got = 0;
@@ -330,16 +453,7 @@ int Run(int argc, wchar_t** argv) {
                     unsigned(cpu.value % 1000), unsigned(pcie.value / 1000), unsigned(pcie.value % 1000));
         return 0;
     }
-    if (command == L"flash") {
-        if (argc != 0) return Usage();
-        BoardControlReply c, p, n;
-        if (!d.op(BOARD_OP_REG_GET, BOARD_DEV_EC_FLASH, 0, 0, 0, 0, &c, sizeof c) ||
-            !d.op(BOARD_OP_REG_GET, BOARD_DEV_EC_FLASH, 0, 1, 0, 0, &p, sizeof p) ||
-            !d.op(BOARD_OP_REG_GET, BOARD_DEV_EC_FLASH, 0, 2, 0, 0, &n, sizeof n))
-            return Fail("cannot read the flash command record", d.error());
-        std::printf("command %u parameter 0x%X count %u\n", unsigned(c.value), unsigned(p.value), unsigned(n.value));
-        return 0;
-    }
+    if (command == L"flash") return Flash(d, argc, argv);
 
     // The register commands: NOUN get|set ...
     if (argc < 2) return Usage();
