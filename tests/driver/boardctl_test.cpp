@@ -212,3 +212,108 @@ TEST_F(BoardTool, ShowsTheLedRingControllersPatternAndRing) {
     EXPECT_EQ(0u, Board(L"time run").exitCode);
     CloseHandle(device);
 }
+
+namespace {
+
+std::wstring ProfileFixture(const wchar_t* name) {
+    return std::wstring(HP_BUILD_DIR) + L"\\assets\\fixtures\\profiles\\" + name;
+}
+
+std::string FileBytes(const std::wstring& path) {
+    std::string out;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return out;
+    char buffer[512];
+    DWORD got = 0;
+    while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got) out.append(buffer, got);
+    CloseHandle(f);
+    return out;
+}
+
+// The image the driver keeps in the registry, empty when there is none.
+std::string RegistryFlash() {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, HP_BOARD_SIM_KEY, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return std::string();
+    std::string data(BOARD_FLASH_IMAGE_SIZE + 16, '\0');
+    DWORD size = DWORD(data.size()), type = 0;
+    LONG rc = RegQueryValueExW(key, HP_BOARD_SIM_FLASH_VALUE, nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &size);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS || type != REG_BINARY) return std::string();
+    data.resize(size);
+    return data;
+}
+
+}  // namespace
+
+TEST_F(BoardTool, FlashSlotsOutliveASelectAndADriverRestart) {
+    ASSERT_EQ(0u, InstallAndStart(DriverPath()));
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring out = std::wstring(temp) + L"board flash " + std::to_wstring(GetCurrentProcessId()) + L".ocd";
+    std::wstring described = ProfileFixture(L"described.ocd");
+    std::string profile = FileBytes(described);
+    ASSERT_EQ(256u, profile.size());
+    std::string erased(256, '\xFF');
+    auto Get = [&](const wchar_t* slot) {
+        DeleteFileW(out.c_str());
+        ToolRun r = Board(std::wstring(L"flash get ") + slot + L" \"" + out + L"\"");
+        EXPECT_EQ(0u, r.exitCode) << r.out;
+        return FileBytes(out);
+    };
+
+    EXPECT_EQ(0u, Board(L"flash erase").exitCode);
+    ToolRun r = Board(L"flash set 3 \"" + described + L"\"");
+    EXPECT_EQ(0u, r.exitCode) << r.out;
+    EXPECT_EQ(profile, Get(L"3"));
+    EXPECT_EQ(erased, Get(L"8"));
+    std::string image = RegistryFlash();
+    ASSERT_EQ(size_t(BOARD_FLASH_IMAGE_SIZE), image.size()) << "saved at once";
+    EXPECT_EQ(profile, image.substr(2 * 256, 256));
+
+    struct Step {
+        const wchar_t* args;
+        DWORD exitCode;
+        const char* output;
+    } refused[] = {
+        {L"flash set 9 x.ocd", 2, "usage"},
+        {L"flash get 0 x.ocd", 2, "usage"},
+        {L"flash fault sometimes", 2, "usage"},
+        {L"flash delay copy", 2, "usage"},
+    };
+    for (const Step& s : refused) {
+        ToolRun t = Board(s.args);
+        EXPECT_EQ(s.exitCode, t.exitCode) << t.out;
+        EXPECT_NE(std::string::npos, t.out.find(s.output)) << t.out;
+    }
+    for (const wchar_t* bad : {L"short.ocd", L"long.ocd", L"empty.ocd"}) {
+        ToolRun t = Board(L"flash set 3 \"" + ProfileFixture(bad) + L"\"");
+        EXPECT_EQ(1u, t.exitCode) << t.out;
+        EXPECT_NE(std::string::npos, t.out.find("not 256 bytes")) << t.out;
+    }
+    EXPECT_EQ(profile, Get(L"3")) << "a refused set leaves the slot";
+
+    // Delays and faults are shown, and a select puts them back.
+    EXPECT_EQ(0u, Board(L"flash delay copy 7").exitCode);
+    EXPECT_EQ(0u, Board(L"flash delay commit 300").exitCode);
+    EXPECT_EQ(0u, Board(L"flash fault flag 5 6").exitCode);
+    r = Board(L"flash");
+    EXPECT_NE(std::string::npos, r.out.find("copy 7 ms commit 300 ms faults 0x1 on slots 0x30")) << r.out;
+    EXPECT_EQ(0u, Board(L"select 1").exitCode);
+    r = Board(L"flash delay copy 7");
+    EXPECT_EQ(1u, r.exitCode) << "type 1 has no slot firmware\n" << r.out;
+    EXPECT_EQ(0u, Board(L"select 4").exitCode);
+    r = Board(L"flash");
+    EXPECT_NE(std::string::npos, r.out.find("copy 5 ms commit 40 ms faults 0x0")) << r.out;
+    EXPECT_EQ(profile, Get(L"3")) << "kept across the selects";
+
+    // A new driver start loads the slots.
+    RemoveService();
+    ASSERT_EQ(0u, InstallAndStart(DriverPath()));
+    EXPECT_EQ(profile, Get(L"3"));
+    EXPECT_EQ(0u, Board(L"flash erase").exitCode);
+    RemoveService();
+    ASSERT_EQ(0u, InstallAndStart(DriverPath()));
+    EXPECT_EQ(erased, Get(L"3"));
+    DeleteFileW(out.c_str());
+}

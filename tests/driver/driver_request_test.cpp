@@ -126,16 +126,16 @@ TEST_F(DriverRequests, ServedRequestsReturnTheirBytes) {
     EXPECT_EQ(8u, r.returned);
     EXPECT_EQ(std::vector<BYTE>({0x20, 0x09, 0, 0, 0x20, 0x09, 0, 0}), r.out);
 
-    // EC: write and read back.
+    // EC: write and read back (the flash-slot status keeps its fixed bits).
     IoRequest ec = Request(IOCMD_EC_WRITE, 1);
     ec.p.ec.address = 0xCF0;
-    ec.data[0] = 0x20;
+    ec.data[0] = BOARD_FLASH_STATUS_PATTERN | BOARD_FLASH_COPY_DONE;
     ASSERT_TRUE(Hw(ec, 0).ok);
     ec.command = IOCMD_EC_READ;
     r = Hw(ec, 1);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(1u, r.returned);
-    EXPECT_EQ(0x20, r.out[0]);
+    EXPECT_EQ(BOARD_FLASH_STATUS_PATTERN | BOARD_FLASH_COPY_DONE, r.out[0]);
 }
 
 TEST_F(DriverRequests, TimeStampCounterRunsOnHostTimeAndRestartsWithTheBoard) {
