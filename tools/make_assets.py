@@ -31,6 +31,7 @@ MODULES = [
     "assets_calibration_tool",
     "assets_front_panel",
     "assets_overclocking_tool",
+    "assets_profile_tool",
 ]
 
 

@@ -1,0 +1,323 @@
+// The main window with its Save and Store pages on the test display, over a
+// stand-in EC: what a user sees (checks, enabled Process buttons, green
+// labels on the screen) after real mouse and keyboard input, and the marks
+// after a store through the real file dialog.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "fake_ec.h"
+#include "profile_tool/deck_dialog.h"
+#include "profile_tool/resource.h"
+#include "profile_tool/tool_state.h"
+#include "test_support/filedialog.h"
+#include "test_support/input.h"
+#include "test_support/msgbox.h"
+
+using namespace deck;
+using decktest::FakeEc;
+using decktest::Record;
+
+namespace {
+
+enum Page { kSave = 0, kStore = 1 };
+
+void Pump(DWORD ms) {
+    DWORD end = GetTickCount() + ms;
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!CWinThread::WalkPreTranslateTree(&msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+        Sleep(5);
+    } while (static_cast<LONG>(end - GetTickCount()) > 0);
+}
+
+template <typename Pred>
+bool PumpUntil(Pred done, DWORD ms = 5000) {
+    DWORD end = GetTickCount() + ms;
+    while (!done()) {
+        if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
+        Pump(20);
+    }
+    return true;
+}
+
+POINT Centre(HWND w) {
+    RECT r;
+    GetWindowRect(w, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void ClickAt(POINT p) {
+    test_support::SendMouseMove(p.x, p.y);
+    Pump(60);
+    test_support::SendClick();
+    Pump(150);
+}
+
+void Key(WORD vk) {
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = vk;
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+    Pump(150);
+}
+
+std::wstring Fixture(const wchar_t* name) {
+    return std::wstring(HP_BUILD_DIR) + L"\\assets\\fixtures\\profiles\\" + name;
+}
+
+// What one page shows.
+struct PageView {
+    int slotChecked = -1;         // the checked slot-list button
+    int descriptionChecked = -1;  // the checked description button
+    bool slotGreen[kButtonsPerList] = {};
+    bool descriptionGreen[kButtonsPerList] = {};
+    bool saveEnabled = false, storeEnabled = false;
+};
+
+class DeckPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Slot 1: used, "24/7 OverClock"; slot 3: used, description index 12;
+        // slot 5: used, no description; the others erased.
+        Put(0, Record(kUsedMark, 7 << 1, 1));
+        Put(2, Record(kUsedMark, 12 << 1, 2));
+        Put(4, Record(kUsedMark, 0x01, 3));
+        Tool() = ToolState();
+        Tool().calls = ec.Calls();
+        ASSERT_TRUE(dialog.Create(IDD_KVOCDECK_DIALOG));
+        dialog.SetWindowPos(&CWnd::wndTopMost, 40, 30, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+        ::SetForegroundWindow(dialog.m_hWnd);
+        Pump(300);
+    }
+
+    void TearDown() override {
+        if (dialog.m_hWnd) dialog.DestroyWindow();
+        Pump(50);
+    }
+
+    void Put(int slot, const ProfileRecord& r) { std::memcpy(ec.slots[slot], r.bytes, kRecordSize); }
+
+    COCDeckPage& P(Page p) { return *dialog.Tabs().Page(p); }
+    HWND SlotButton(Page p, int i) { return P(p).m_slotList.Button(i).m_hWnd; }
+    HWND DescriptionButton(Page p, int i) { return P(p).m_descriptionList.Button(i).m_hWnd; }
+
+    static bool Green(HWND button) {
+        RECT r;
+        GetWindowRect(button, &r);
+        return test_support::CountColour(r, kUsedGreen) >= 8;
+    }
+    static int Checked(HWND (DeckPages::*get)(Page, int), DeckPages* self, Page p) {
+        int found = -1;
+        for (int i = 0; i < kButtonsPerList; ++i) {
+            if (SendMessageW((self->*get)(p, i), BM_GETCHECK, 0, 0) != BST_CHECKED) continue;
+            if (found >= 0) return -2;  // two checked in one list
+            found = i;
+        }
+        return found;
+    }
+
+    // Shows the page by a click on its tab, then reads what is on the screen.
+    PageView View(Page p) {
+        ShowTab(p);
+        PageView v;
+        v.slotChecked = Checked(&DeckPages::SlotButton, this, p);
+        v.descriptionChecked = Checked(&DeckPages::DescriptionButton, this, p);
+        for (int i = 0; i < kButtonsPerList; ++i) {
+            v.slotGreen[i] = Green(SlotButton(p, i));
+            v.descriptionGreen[i] = Green(DescriptionButton(p, i));
+        }
+        v.saveEnabled = IsWindowEnabled(P(kSave).m_process.m_hWnd) != FALSE;
+        v.storeEnabled = IsWindowEnabled(P(kStore).m_process.m_hWnd) != FALSE;
+        return v;
+    }
+
+    void ShowTab(Page p) {
+        if (dialog.Tabs().ShownPage() == p) return;
+        RECT item;
+        TabCtrl_GetItemRect(dialog.Tabs().m_hWnd, p, &item);
+        POINT c = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+        ClientToScreen(dialog.Tabs().m_hWnd, &c);
+        ClickAt(c);
+        ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(P(p).m_hWnd) != FALSE; })) << "page " << p;
+        Pump(150);
+    }
+
+    void Choose(Page p, int button) {
+        ShowTab(p);
+        ClickAt(Centre(SlotButton(p, button)));
+    }
+
+    // Both pages show slot-list button k and description button d checked.
+    void ExpectChoice(int k, int d, const char* what) {
+        for (Page p : {kSave, kStore}) {
+            PageView v = View(p);
+            EXPECT_EQ(k, v.slotChecked) << what << ", page " << p;
+            EXPECT_EQ(d, v.descriptionChecked) << what << ", page " << p;
+        }
+    }
+
+    // A store through the Store page's Process button: the file typed into
+    // the real open dialog by another thread, an optional message answered.
+    std::wstring Store(int slot, const std::wstring& file) {
+        Choose(kStore, slot + 1);
+        std::wstring message;
+        std::atomic<bool> done{false};
+        std::thread user([&] {
+            DWORD pid = GetCurrentProcessId();
+            HWND files = nullptr;
+            for (int i = 0; i < 500 && !(files = test_support::FindFileDialog(pid)); ++i) Sleep(20);
+            if (files) test_support::TypePathAndConfirm(files, file);
+            // The progress dialog closes by itself, unless a message waits first.
+            for (int i = 0; i < 250 && !progressGone(); ++i) {
+                HWND box = test_support::FindMessageBox(pid, &message);
+                if (box && box != files && IsWindow(box)) {
+                    test_support::PressButton(box);
+                    break;
+                }
+                message.clear();
+                Sleep(20);
+            }
+            done = true;
+        });
+        ClickAt(Centre(P(kStore).m_process.m_hWnd));
+        EXPECT_TRUE(PumpUntil([&] { return done.load() && progressGone(); }, 20000));
+        user.join();
+        Pump(200);
+        return message;
+    }
+
+    bool progressGone() {
+        HWND w = nullptr;
+        while ((w = FindWindowExW(nullptr, w, L"#32770", nullptr))) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (pid == GetCurrentProcessId() && GetDlgItem(w, IDC_PROGRESS) && IsWindowVisible(w)) return false;
+        }
+        return true;
+    }
+
+    FakeEc ec;
+    CKvOcDeckDlg dialog;
+};
+
+}  // namespace
+
+TEST_F(DeckPages, StartShowsUsedSlotsAndNoChoice) {
+    EXPECT_EQ(kSlotCount, ec.Count(decktest::Call::Flash)) << "every slot read once";
+    for (Page p : {kSave, kStore}) {
+        PageView v = View(p);
+        SCOPED_TRACE(p);
+        EXPECT_EQ(0, v.slotChecked) << "None";
+        EXPECT_EQ(0, v.descriptionChecked) << "No Description";
+        for (int i = 0; i < kButtonsPerList; ++i) {
+            EXPECT_EQ(i == 1 || i == 3 || i == 5, v.slotGreen[i]) << "slot button " << i;
+            EXPECT_FALSE(v.descriptionGreen[i]) << "description " << i;
+        }
+        EXPECT_FALSE(v.saveEnabled);
+        EXPECT_FALSE(v.storeEnabled);
+    }
+    test_support::SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\deck_pages_start.bmp");
+}
+
+TEST_F(DeckPages, AChoiceOnOnePageShowsOnBoth) {
+    struct Case {
+        Page page;
+        int button;
+        int description;
+        bool greenDescription, saveEnabled, storeEnabled;
+        const char* what;
+    } cases[] = {
+        {kSave, 2, 0, false, false, true, "an empty slot"},
+        {kStore, 1, 7, true, true, true, "a used, described slot"},
+        {kStore, 3, 0, false, true, true, "a used slot with description index 12"},
+        {kSave, 5, 0, false, true, true, "a used slot without description"},
+        {kStore, 0, 0, false, false, false, "None after a slot"},
+    };
+    for (const Case& c : cases) {
+        Choose(c.page, c.button);
+        for (Page p : {kSave, kStore}) {
+            PageView v = View(p);
+            SCOPED_TRACE(testing::Message() << c.what << ", page " << p);
+            EXPECT_EQ(c.button, v.slotChecked);
+            EXPECT_EQ(c.description, v.descriptionChecked);
+            for (int i = 0; i < kButtonsPerList; ++i)
+                EXPECT_EQ(c.greenDescription && i == c.description, v.descriptionGreen[i]) << "description " << i;
+            EXPECT_EQ(c.saveEnabled, v.saveEnabled);
+            EXPECT_EQ(c.storeEnabled, v.storeEnabled);
+        }
+    }
+}
+
+TEST_F(DeckPages, KeyboardChoiceIsMirrored) {
+    Choose(kSave, 1);
+    Key(VK_DOWN);  // the focus and the check move to "Slot 2"
+    ExpectChoice(2, 0, "down arrow");
+    Choose(kStore, 4);
+    Key(VK_UP);
+    ExpectChoice(3, 0, "up arrow on the other page");
+    EXPECT_TRUE(View(kSave).saveEnabled) << "slot 3 is used";
+}
+
+TEST_F(DeckPages, PressOnOneSlotAndReleaseOnAnotherChoosesNothing) {
+    Choose(kSave, 1);
+    POINT from = Centre(SlotButton(kSave, 4)), to = Centre(SlotButton(kSave, 6));
+    test_support::SendMouseMove(from.x, from.y);
+    Pump(60);
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    SendInput(1, &in, sizeof in);
+    Pump(100);
+    test_support::SendMouseMove(to.x, to.y);
+    Pump(100);
+    in.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(1, &in, sizeof in);
+    Pump(200);
+    ExpectChoice(1, 7, "the press and release apart");
+    EXPECT_TRUE(View(kSave).descriptionGreen[7]);
+}
+
+TEST_F(DeckPages, AStoreMarksTheSlotOnBothPages) {
+    // A used and described record into slot 8: its label and description turn green.
+    std::wstring message = Store(7, Fixture(L"described.ocd"));
+    EXPECT_EQ(L"", message);
+    EXPECT_EQ(0, std::memcmp(ec.slots[7], Record(kUsedMark, 7 << 1, 1).bytes, 3)) << "written";
+    for (Page p : {kSave, kStore}) {
+        PageView v = View(p);
+        SCOPED_TRACE(p);
+        EXPECT_TRUE(v.slotGreen[8]);
+        EXPECT_EQ(8, v.slotChecked);
+        EXPECT_EQ(7, v.descriptionChecked);
+        EXPECT_TRUE(v.descriptionGreen[7]);
+        EXPECT_TRUE(v.storeEnabled) << "the Process buttons keep their state";
+    }
+    EXPECT_EQ(0, Tool().SlotsChanged);
+
+    // A record that is not used into slot 1: its green label stays.
+    message = Store(0, Fixture(L"unused.ocd"));
+    EXPECT_EQ(L"", message);
+    EXPECT_EQ(0x55, ec.slots[0][0]);
+    for (Page p : {kSave, kStore}) {
+        PageView v = View(p);
+        EXPECT_TRUE(v.slotGreen[1]) << p;
+        EXPECT_EQ(3, v.descriptionChecked) << p;
+    }
+
+    // A dropped commit into slot 7: the failure is reported and nothing turns green.
+    ec.dropStore = true;
+    message = Store(6, Fixture(L"described.ocd"));
+    EXPECT_EQ(L"The profile could not be stored into Slot 7.", message);
+    for (Page p : {kSave, kStore}) EXPECT_FALSE(View(p).slotGreen[7]) << p;
+    EXPECT_TRUE(Tool().slotStates[6].Empty) << "the cache holds what was read back";
+}
