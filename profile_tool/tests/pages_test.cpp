@@ -167,10 +167,11 @@ protected:
         }
     }
 
-    // A store through the Store page's Process button: the file typed into
-    // the real open dialog by another thread, an optional message answered.
-    std::wstring Store(int slot, const std::wstring& file) {
-        Choose(kStore, slot + 1);
+    // The Process button of a page for a slot: the file typed into the real
+    // file dialog by another thread, a message that comes answered with
+    // `answer`. Returns the message's text, empty when none came.
+    std::wstring Operate(Page page, int slot, const std::wstring& file, UINT answer = IDOK) {
+        Choose(page, slot + 1);
         std::wstring message;
         std::atomic<bool> done{false};
         std::thread user([&] {
@@ -182,7 +183,8 @@ protected:
             for (int i = 0; i < 250 && !progressGone(); ++i) {
                 HWND box = test_support::FindMessageBox(pid, &message);
                 if (box && box != files && IsWindow(box)) {
-                    test_support::PressButton(box);
+                    PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
                     break;
                 }
                 message.clear();
@@ -190,12 +192,13 @@ protected:
             }
             done = true;
         });
-        ClickAt(Centre(P(kStore).m_process.m_hWnd));
+        ClickAt(Centre(P(page).m_process.m_hWnd));
         EXPECT_TRUE(PumpUntil([&] { return done.load() && progressGone(); }, 20000));
         user.join();
         Pump(200);
         return message;
     }
+    std::wstring Store(int slot, const std::wstring& file) { return Operate(kStore, slot, file); }
 
     bool progressGone() {
         HWND w = nullptr;
@@ -320,4 +323,33 @@ TEST_F(DeckPages, AStoreMarksTheSlotOnBothPages) {
     EXPECT_EQ(L"The profile could not be stored into Slot 7.", message);
     for (Page p : {kSave, kStore}) EXPECT_FALSE(View(p).slotGreen[7]) << p;
     EXPECT_TRUE(Tool().slotStates[6].Empty) << "the cache holds what was read back";
+}
+
+TEST_F(DeckPages, SavingOverAFileAsksFirst) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring target = std::wstring(temp) + L"deck pages " + std::to_wstring(GetCurrentProcessId()) + L".ocd";
+    HANDLE f = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, f);
+    DWORD n = 0;
+    WriteFile(f, "old", 3, &n, nullptr);
+    CloseHandle(f);
+    auto Bytes = [&] {
+        std::string out(300, '\0');
+        HANDLE h = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD got = 0;
+        if (h != INVALID_HANDLE_VALUE) {
+            ReadFile(h, &out[0], 300, &got, nullptr);
+            CloseHandle(h);
+        }
+        out.resize(got);
+        return out;
+    };
+
+    EXPECT_EQ(L"The file is already exist, would you want to override it?", Operate(kSave, 2, target, IDNO));
+    EXPECT_EQ("old", Bytes()) << "No leaves the file";
+    EXPECT_EQ(L"The file is already exist, would you want to override it?", Operate(kSave, 2, target, IDYES));
+    ProfileRecord slot3 = Record(kUsedMark, 12 << 1, 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(slot3.bytes), kRecordSize), Bytes()) << "slot 3's record";
+    DeleteFileW(target.c_str());
 }

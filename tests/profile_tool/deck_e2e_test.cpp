@@ -1,0 +1,609 @@
+// The profile store tool end to end on simulated board 2: the real panel,
+// KvOcDeck, KvIoDll and the stand-in driver in a test-only copy of the
+// installed layout, the flash slots filled with board.exe, driven as a user
+// drives it: real mouse and keyboard input, the real file dialogs, the
+// screen, the board's access log and flash.
+#include <board_control.h>
+#include <driver_names.h>
+#include <panel_shared.h>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support/driver.h"
+#include "test_support/filedialog.h"
+#include "test_support/files.h"
+#include "test_support/input.h"
+#include "test_support/msgbox.h"
+#include "test_support/process.h"
+
+namespace {
+
+const wchar_t kInstalled[] = L"C:\\Program Files\\Korvane\\HaldenPanel2";
+const wchar_t kTestRoot[] = L"C:\\hp deck e2e";
+const wchar_t kPanelKey[] = L"Software\\Korvane\\HaldenPanel2";
+const COLORREF kGreen = 0x1D800A;
+const int kDeckRow = 4;
+
+std::wstring Folder() { return std::wstring(kTestRoot) + L"\\HaldenPanel2\\"; }
+std::wstring Fixture(const wchar_t* name) {
+    return std::wstring(HP_BUILD_DIR) + L"\\assets\\fixtures\\profiles\\" + name;
+}
+std::string Narrow(const std::wstring& w) { return test_support::Narrow(w, '?'); }
+
+template <class Pred>
+bool WaitFor(Pred pred, DWORD boundMs = 30000) {
+    return test_support::WaitFor(pred, boundMs, true);
+}
+
+std::string FileBytes(const std::wstring& path) {
+    std::string out;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return out;
+    char buffer[512];
+    DWORD got = 0;
+    while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got) out.append(buffer, got);
+    CloseHandle(f);
+    return out;
+}
+
+RECT WindowRect(HWND w) {
+    RECT r = {};
+    GetWindowRect(w, &r);
+    return r;
+}
+
+POINT Centre(HWND w) {
+    RECT r = WindowRect(w);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void MoveTo(POINT p) { test_support::SendMouseMove(p.x, p.y); }
+
+void ClickAt(POINT p) {
+    MoveTo(p);
+    Sleep(80);
+    test_support::SendClick();
+    Sleep(200);
+}
+
+void MouseButton(bool down) {
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    SendInput(1, &in, sizeof in);
+}
+
+void Key(WORD vk) {
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = vk;
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+}
+
+bool Checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool Green(HWND button) { return test_support::CountColour(WindowRect(button), kGreen) >= 8; }
+
+bool IsEcTraffic(const BoardLogEntry& e) {
+    return e.kind == IOCMD_EC_READ || e.kind == IOCMD_EC_WRITE || e.kind == IOCMD_EC_FLASH;
+}
+
+class DeckE2E : public testing::Test {
+protected:
+    HANDLE panel = nullptr;
+    DWORD panelPid = 0;
+    HWND bar = nullptr;
+    HWND deck = nullptr;
+    DWORD deckPid = 0;
+    HANDLE device = INVALID_HANDLE_VALUE;
+    std::string described, index12, unused;
+
+    void SetUp() override {
+        ASSERT_TRUE(test_support::Exists(std::wstring(kInstalled) + L"\\OCDeck\\KvOcDeck.exe")) << "not installed";
+        drvtest::RemoveService();
+        described = FileBytes(Fixture(L"described.ocd"));
+        index12 = FileBytes(Fixture(L"index12.ocd"));
+        unused = FileBytes(Fixture(L"unused.ocd"));
+        ASSERT_EQ(256u, described.size());
+    }
+
+    void TearDown() override {
+        if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
+        if (panel) {
+            if (!test_support::Ended(panel)) TerminateProcess(panel, 9);
+            CloseHandle(panel);
+        }
+        for (const wchar_t* title : {HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_OCDECK}) {
+            HWND w = FindWindowW(L"#32770", title);
+            DWORD pid = 0;
+            if (w) GetWindowThreadProcessId(w, &pid);
+            if (HANDLE p = pid ? OpenProcess(PROCESS_TERMINATE, FALSE, pid) : nullptr) {
+                TerminateProcess(p, 9);
+                CloseHandle(p);
+            }
+        }
+        drvtest::RemoveService();
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);
+    }
+
+    // --- board.exe and the log --------------------------------------------------------
+
+    test_support::Captured Board(const std::wstring& args) {
+        return test_support::RunCaptured(std::wstring(HP_BUILD_DIR) + L"\\tools\\boardctl\\board.exe", args);
+    }
+    void BoardOk(const std::wstring& args) {
+        test_support::Captured r = Board(args);
+        ASSERT_EQ(0u, r.exitCode) << Narrow(args) << "\n" << r.output;
+    }
+    std::string Slot(int n) {
+        std::wstring out = std::wstring(kTestRoot) + L"\\board slot.ocd";
+        DeleteFileW(out.c_str());
+        test_support::Captured r = Board(L"flash get " + std::to_wstring(n) + L" \"" + out + L"\"");
+        EXPECT_EQ(0u, r.exitCode) << r.output;
+        return FileBytes(out);
+    }
+    std::vector<BoardLogEntry> EcLog(bool clear) {
+        std::vector<BoardLogEntry> ec;
+        for (const BoardLogEntry& e : drvtest::ReadLog(device, clear))
+            if (IsEcTraffic(e)) ec.push_back(e);
+        return ec;
+    }
+
+    // --- the system -----------------------------------------------------------------
+
+    // A fresh copy of the installed layout and slots 1, 3, 4 and 5 filled
+    // through a driver started for the purpose; the flash keeps them for the
+    // panel's driver.
+    void Prepare() {
+        test_support::RemoveTree(kTestRoot);
+        CreateDirectoryW(kTestRoot, nullptr);
+        ASSERT_TRUE(test_support::CopyTree(kInstalled, Folder().substr(0, Folder().size() - 1)));
+        for (const wchar_t* sys : {HP_DRIVER_FILE_32, HP_DRIVER_FILE_64}) {
+            std::wstring above = std::wstring(kInstalled) + L"\\..\\" + sys;
+            if (test_support::Exists(above))
+                CopyFileW(above.c_str(), (std::wstring(kTestRoot) + L"\\" + sys).c_str(), FALSE);
+        }
+        // The hardware monitor starts the overclocking tool: a stand-in keeps it quiet.
+        std::wstring stub = std::wstring(HP_BUILD_DIR) + L"\\tests\\monitor_tool\\hwmtool_stub_tool.exe";
+        CreateDirectoryW((Folder() + L"KCHOC").c_str(), nullptr);
+        ASSERT_TRUE(CopyFileW(stub.c_str(), (Folder() + L"KCHOC\\Overclocking.exe").c_str(), FALSE));
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);
+        ASSERT_TRUE(drvtest::SetBoardTypeValue(2));
+
+        ASSERT_EQ(0u, drvtest::InstallAndStart(drvtest::DriverPath()));
+        BoardOk(L"flash erase");
+        BoardOk(L"flash set 1 \"" + Fixture(L"undescribed.ocd") + L"\"");
+        BoardOk(L"flash set 3 \"" + Fixture(L"index12.ocd") + L"\"");
+        BoardOk(L"flash set 4 \"" + Fixture(L"described.ocd") + L"\"");
+        BoardOk(L"flash set 5 \"" + Fixture(L"described.ocd") + L"\"");
+        drvtest::RemoveService();
+        test_support::SendMouseMove(GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) - 20);
+    }
+
+    // Starts the panel; it starts the profile store tool hidden.
+    void StartPanel() {
+        panel = test_support::Start(Folder() + L"HaldenPanel2.exe");
+        ASSERT_NE(panel, nullptr);
+        panelPid = GetProcessId(panel);
+        ASSERT_TRUE(WaitFor([&] { return FindDeck() || test_support::Ended(panel); }, 120000)) << "no deck window";
+        ASSERT_FALSE(test_support::Ended(panel));
+        EXPECT_NE(deckPid, panelPid);
+        EXPECT_FALSE(IsWindowVisible(deck)) << "started hidden";
+        ASSERT_TRUE(WaitFor([&] {
+            bar = test_support::FindOwnedDialog(panelPid, L"HaldenPanel2Class");
+            return bar && IsWindowVisible(bar);
+        }, 60000)) << "no bar";
+        if (device == INVALID_HANDLE_VALUE) device = drvtest::OpenDevice();
+        ASSERT_NE(INVALID_HANDLE_VALUE, device);
+        EXPECT_EQ(2u, drvtest::Ping(device).boardType);
+    }
+
+    bool FindDeck() {
+        deck = FindWindowW(L"#32770", HP_TITLE_OCDECK);
+        deckPid = 0;
+        if (deck) GetWindowThreadProcessId(deck, &deckPid);
+        return deck != nullptr;
+    }
+
+    // The bar's head shows the hovered row's caption in RGB(200, 200, 0).
+    int CaptionPixels() {
+        RECT r = WindowRect(bar);
+        int n = 0;
+        for (DWORD p : test_support::CaptureScreen(r.left + 10, r.top + 5, 136, 75)) {
+            int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+            if (red > 150 && green > 150 && blue < 90) ++n;
+        }
+        return n;
+    }
+
+    // A click on the bar's fifth row once it shows as hovered: shows the
+    // tool, or starts it when it is not running.
+    void ClickDeckRow() {
+        int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+        bool hovered = false;
+        // Now and then the bar misses the moves that arrive while it slides
+        // in: the whole approach is repeated from outside the bar.
+        for (int attempt = 0; attempt < 3 && !hovered; ++attempt) {
+            if (attempt > 0) {
+                MoveTo({screenW / 3, screenH / 2});
+                WaitFor([&] { return WindowRect(bar).left >= screenW; }, 10000);
+            }
+            RECT r = WindowRect(bar);
+            MoveTo({screenW - 1, r.top + 88 + 75 * kDeckRow + 64});
+            ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 15000)) << "the bar stays hidden";
+            Sleep(300);
+            r = WindowRect(bar);
+            POINT row = {r.left + 76, r.top + 88 + 75 * kDeckRow + 64};
+            MoveTo({row.x, row.y - 30});
+            Sleep(100);
+            MoveTo(row);
+            hovered = WaitFor([&] { return CaptionPixels() > 20; }, 4000);
+        }
+        if (!hovered) test_support::SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\deck_e2e_row.bmp");
+        ASSERT_TRUE(hovered) << "the row does not show as hovered";
+        test_support::SendClick();
+        Sleep(200);
+        MoveTo({screenW / 3, screenH - 20});
+    }
+
+    void ShowDeck() {
+        ASSERT_NO_FATAL_FAILURE(ClickDeckRow());
+        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(deck) != FALSE; }, 10000)) << "not shown";
+        SetForegroundWindow(deck);
+        Sleep(600);
+    }
+
+    // --- the tool's window, as another process sees it ---------------------------------
+
+    // Page 0 (Save) or 1 (Store): the page dialog inside the tab control.
+    HWND PageWindow(int page) {
+        HWND tab = FindWindowExW(deck, nullptr, L"SysTabControl32", nullptr);
+        for (HWND p = FindWindowExW(tab, nullptr, L"#32770", nullptr); p; p = FindWindowExW(tab, p, L"#32770", nullptr))
+            if (GetDlgItem(p, page == 0 ? 1281 : 1282)) return p;
+        return nullptr;
+    }
+    HWND Process(int page) { return GetDlgItem(PageWindow(page), page == 0 ? 1281 : 1282); }
+    HWND ListButton(int page, const wchar_t* title, int i) {
+        HWND box = FindWindowExW(PageWindow(page), nullptr, L"Static", title);
+        HWND b = FindWindowExW(box, nullptr, L"Button", nullptr);
+        for (int k = 0; k < i && b; ++k) b = FindWindowExW(box, b, L"Button", nullptr);
+        return b;
+    }
+    HWND SlotButton(int page, int i) { return ListButton(page, L"Current Storage Deck", i); }
+    HWND DescriptionButton(int page, int i) { return ListButton(page, L"Current Storage Deck Name", i); }
+
+    void ShowPage(int page) {
+        RECT w = WindowRect(deck);
+        ClickAt({w.left + (page == 0 ? 45 : 125), w.top + 147});
+        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(PageWindow(page)) != FALSE; }, 5000)) << "page " << page;
+        Sleep(300);
+    }
+
+    int CheckedSlot(int page) {
+        for (int i = 0; i < 9; ++i)
+            if (Checked(SlotButton(page, i))) return i;
+        return -1;
+    }
+
+    // Slot-list buttons 1-8 whose labels are green on the page shown.
+    std::vector<int> GreenSlots(int page) {
+        std::vector<int> v;
+        for (int i = 1; i <= 8; ++i)
+            if (Green(SlotButton(page, i))) v.push_back(i);
+        return v;
+    }
+
+    HWND ProgressDialog() {
+        HWND w = nullptr;
+        while ((w = FindWindowExW(nullptr, w, L"#32770", nullptr))) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (pid == deckPid && FindWindowExW(w, nullptr, L"msctls_progress32", nullptr)) return w;
+        }
+        return nullptr;
+    }
+
+    // The Process button of a page, the real file dialog answered with path.
+    void RunProcess(int page, const std::wstring& path) {
+        ClickAt(Centre(Process(page)));
+        HWND files = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (files = test_support::FindFileDialog(deckPid)) != nullptr; }, 20000))
+            << "no file dialog";
+        ASSERT_TRUE(test_support::TypePathAndConfirm(files, path));
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(files); }, 10000));
+    }
+
+    // The message box the operation shows, with its caption; empty when the
+    // progress dialog closes without one.
+    std::wstring AwaitMessage(std::wstring* caption = nullptr, UINT press = IDOK) {
+        std::wstring text;
+        HWND box = nullptr;
+        WaitFor([&] {
+            box = test_support::FindMessageBox(deckPid, &text);
+            return box != nullptr || !ProgressDialog();
+        }, 20000);
+        if (!box) return L"";
+        if (caption) {
+            wchar_t c[64] = {};
+            GetWindowTextW(box, c, 64);
+            *caption = c;
+        }
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, press)));
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, 5000));
+        return text;
+    }
+
+    void AwaitProgressClosed() {
+        ASSERT_TRUE(WaitFor([&] { return !ProgressDialog(); }, 20000)) << "the progress dialog stays";
+        Sleep(200);
+    }
+
+    void ChooseStoreSlot(int n) {
+        ASSERT_NO_FATAL_FAILURE(ShowPage(1));
+        ClickAt(Centre(SlotButton(1, n)));
+        ASSERT_TRUE(Checked(SlotButton(0, n))) << "mirrored on the Save page";
+    }
+
+    // --- the steps ----------------------------------------------------------------------
+
+    // Used slots have green labels on both pages; a screenshot of each.
+    void BothPagesShowTheUsedSlots() {
+        ASSERT_NO_FATAL_FAILURE(ShowDeck());
+        RECT w = WindowRect(deck);
+        EXPECT_EQ(700, w.right - w.left);
+        EXPECT_EQ(500, w.bottom - w.top);
+        for (int page : {0, 1}) {
+            ASSERT_NO_FATAL_FAILURE(ShowPage(page));
+            EXPECT_EQ((std::vector<int>{1, 3, 4, 5}), GreenSlots(page)) << "page " << page;
+            EXPECT_EQ(0, CheckedSlot(page));
+            EXPECT_FALSE(IsWindowEnabled(Process(page)));
+            test_support::SaveScreen(std::wstring(HP_BUILD_DIR) + (page ? L"\\deck_e2e_store_page.bmp"
+                                                                       : L"\\deck_e2e_save_page.bmp"));
+        }
+    }
+
+    // Slot 3 saved through the real save dialog gives its 256 bytes.
+    void SaveSlot3() {
+        ASSERT_NO_FATAL_FAILURE(ShowPage(0));
+        ClickAt(Centre(SlotButton(0, 3)));
+        ASSERT_TRUE(IsWindowEnabled(Process(0)));
+        std::wstring target = std::wstring(kTestRoot) + L"\\saved slot 3.ocd";
+        ASSERT_NO_FATAL_FAILURE(RunProcess(0, target));
+        EXPECT_EQ(L"", AwaitMessage());
+        ASSERT_NO_FATAL_FAILURE(AwaitProgressClosed());
+        EXPECT_EQ(index12, FileBytes(target));
+    }
+
+    // A fixture stored into slot 8: the board's slot equals it, the log
+    // shows the store and its read-back, the label turns green.
+    void StoreIntoSlot8() {
+        ASSERT_NO_FATAL_FAILURE(ChooseStoreSlot(8));
+        EcLog(true);
+        ASSERT_NO_FATAL_FAILURE(RunProcess(1, Fixture(L"described.ocd")));
+        EXPECT_EQ(L"", AwaitMessage());
+        ASSERT_NO_FATAL_FAILURE(AwaitProgressClosed());
+
+        EXPECT_EQ(described, Slot(8));
+        std::vector<BoardLogEntry> log = EcLog(true);
+        ASSERT_GE(log.size(), 2u + 256 + 1 + 2 + 256);
+        size_t i = 0;
+        EXPECT_EQ(uint32_t(IOCMD_EC_FLASH), log[i].kind);
+        EXPECT_EQ(1u, log[i].address);
+        EXPECT_EQ(0x78000u, log[i].reg);
+        for (int b = 0; b < 256; ++b) {
+            ++i;
+            ASSERT_EQ(uint32_t(IOCMD_EC_WRITE), log[i].kind) << b;
+            EXPECT_EQ(0x200u + b, log[i].address);
+            EXPECT_EQ(uint8_t(described[b]), log[i].value) << b;
+        }
+        ++i;
+        EXPECT_EQ(uint32_t(IOCMD_EC_FLASH), log[i].kind);
+        EXPECT_EQ(2u, log[i].address);
+        EXPECT_EQ(0x78000u, log[i].reg);
+        ++i;
+        EXPECT_EQ(uint32_t(IOCMD_EC_FLASH), log[i].kind) << "the read-back";
+        EXPECT_EQ(3u, log[i].address);
+        EXPECT_EQ(0x78000u, log[i].reg);
+        // The status polls until bit 5, one write clearing it, the window read in order.
+        while (++i < log.size() && log[i].kind == IOCMD_EC_READ && log[i].address == 0xCF0 && !(log[i].value & 0x20)) {
+        }
+        ASSERT_LT(i + 257, log.size() + 1);
+        EXPECT_EQ(0xCF0u, log[i].address);
+        EXPECT_EQ(0x6Cu, log[i].value);
+        ++i;
+        EXPECT_EQ(uint32_t(IOCMD_EC_WRITE), log[i].kind);
+        EXPECT_EQ(0xCF0u, log[i].address);
+        EXPECT_EQ(0x4Cu, log[i].value) << "bit 5 cleared, the fixed bits kept";
+        for (int b = 0; b < 256; ++b) {
+            ++i;
+            ASSERT_EQ(uint32_t(IOCMD_EC_READ), log[i].kind) << b;
+            EXPECT_EQ(0x200u + b, log[i].address);
+        }
+        EXPECT_EQ(log.size(), i + 1) << "nothing after the read-back";
+
+        for (int page : {1, 0}) {
+            ASSERT_NO_FATAL_FAILURE(ShowPage(page));
+            EXPECT_TRUE(Green(SlotButton(page, 8))) << "page " << page;
+            EXPECT_TRUE(Checked(DescriptionButton(page, 7))) << "page " << page;
+            EXPECT_TRUE(Green(DescriptionButton(page, 7))) << "page " << page;
+        }
+    }
+
+    // Files of the wrong size: the size message, no EC traffic, the file free.
+    void RefuseBadFiles() {
+        ASSERT_NO_FATAL_FAILURE(ChooseStoreSlot(7));
+        for (const wchar_t* name : {L"empty.ocd", L"short.ocd", L"long.ocd"}) {
+            std::wstring copy = std::wstring(kTestRoot) + L"\\" + name;
+            ASSERT_TRUE(CopyFileW(Fixture(name).c_str(), copy.c_str(), FALSE));
+            EcLog(true);
+            ASSERT_NO_FATAL_FAILURE(RunProcess(1, copy));
+            std::wstring caption;
+            EXPECT_EQ(L"The file size is not equal, please check and try again.", AwaitMessage(&caption, IDYES))
+                << Narrow(name);
+            EXPECT_EQ(L"Korvane OC Deck", caption);
+            ASSERT_NO_FATAL_FAILURE(AwaitProgressClosed());
+            EXPECT_TRUE(EcLog(true).empty()) << Narrow(name) << ": EC traffic";
+            EXPECT_TRUE(DeleteFileW(copy.c_str())) << Narrow(name) << " is still held: " << GetLastError();
+        }
+        EXPECT_FALSE(Green(SlotButton(1, 7)));
+    }
+
+    // A dropped commit and a refused EC write: the failure box, no green
+    // label, the slot unchanged. While the dropped store waits for a slow
+    // commit, Esc and close requests leave the progress dialog up.
+    void FailedStores() {
+        struct Case {
+            int slot;
+            const wchar_t* fault;
+            const wchar_t* clear;
+            bool slowCommit;
+        } cases[] = {
+            {7, L"flash fault drop 7", L"flash fault none", true},
+            {6, L"fault set ec 0x280 refuse", L"fault clear", false},
+        };
+        for (const Case& c : cases) {
+            ASSERT_NO_FATAL_FAILURE(ChooseStoreSlot(c.slot));
+            BoardOk(c.fault);
+            if (c.slowCommit) BoardOk(L"flash delay commit 1500");
+            EcLog(true);
+            ASSERT_NO_FATAL_FAILURE(RunProcess(1, Fixture(L"described.ocd")));
+            if (c.slowCommit) {
+                HWND progress = ProgressDialog();
+                ASSERT_NE(nullptr, progress);
+                SetForegroundWindow(progress);
+                Sleep(200);
+                Key(VK_ESCAPE);
+                PostMessageW(progress, WM_SYSCOMMAND, SC_CLOSE, 0);
+                PostMessageW(progress, WM_CLOSE, 0, 0);
+                Sleep(400);
+                EXPECT_TRUE(IsWindow(progress) && IsWindowVisible(progress)) << "Esc or close ended the progress dialog";
+                test_support::SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\deck_e2e_storing.bmp");
+            }
+            std::wstring caption;
+            EXPECT_EQ(L"The profile could not be stored into Slot " + std::to_wstring(c.slot) + L".", AwaitMessage(&caption))
+                << Narrow(c.fault);
+            EXPECT_EQ(L"Korvane OC Deck", caption);
+            ASSERT_NO_FATAL_FAILURE(AwaitProgressClosed());
+            BoardOk(c.clear);
+            if (c.slowCommit) BoardOk(L"flash delay commit 40");
+            EXPECT_FALSE(Green(SlotButton(1, c.slot))) << Narrow(c.fault);
+            EXPECT_EQ(std::string(256, '\xFF'), Slot(c.slot)) << Narrow(c.fault);
+            if (!c.slowCommit) {
+                for (const BoardLogEntry& e : EcLog(true))
+                    EXPECT_FALSE(e.kind == IOCMD_EC_FLASH && e.address == 2) << "a failed write is never committed";
+            }
+        }
+    }
+
+    // "Close" hides; the row shows the window again with the same choice.
+    void CloseHidesAndKeepsTheChoice() {
+        ASSERT_NO_FATAL_FAILURE(ChooseStoreSlot(6));
+        RECT w = WindowRect(deck);
+        ClickAt({w.left + 535 + 55, w.top + 460 + 15});
+        ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(deck); }, 5000)) << "Close did not hide";
+        ASSERT_NO_FATAL_FAILURE(ShowDeck());
+        EXPECT_EQ(deck, FindWindowW(L"#32770", HP_TITLE_OCDECK)) << "the same window";
+        EXPECT_TRUE(IsWindowVisible(PageWindow(1))) << "the same page";
+        EXPECT_EQ(6, CheckedSlot(0));
+        EXPECT_EQ(6, CheckedSlot(1));
+    }
+
+    // A press on the title bar drags the window; one on the banner does not.
+    void TitleBarDrags() {
+        struct Case {
+            int x, y;
+            bool moves;
+        } cases[] = {{300, 60, false}, {120, 12, true}};
+        for (const Case& c : cases) {
+            RECT before = WindowRect(deck);
+            POINT from = {before.left + c.x, before.top + c.y};
+            MoveTo(from);
+            Sleep(100);
+            MouseButton(true);
+            Sleep(200);
+            for (int step = 1; step <= 4; ++step) {
+                MoveTo({from.x + 10 * step, from.y + 8 * step});
+                Sleep(80);
+            }
+            MouseButton(false);
+            Sleep(400);
+            RECT after = WindowRect(deck);
+            if (c.moves) {
+                EXPECT_EQ(before.left + 40, after.left);
+                EXPECT_EQ(before.top + 32, after.top);
+            } else {
+                EXPECT_EQ(before.left, after.left) << "the banner does not drag";
+                EXPECT_EQ(before.top, after.top);
+            }
+        }
+    }
+
+    // The exit message ends the tool while it is hidden.
+    void ExitWhileHidden() {
+        PostMessageW(deck, WM_COMMAND, IDOK, 0);  // Enter's command: hide
+        ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(deck); }, 5000));
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, deckPid);
+        ASSERT_NE(process, nullptr);
+        PostMessageW(deck, RegisterWindowMessageW(HP_MSG_EXIT_OCDECK), 0, 0);
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 10000)) << "the tool did not end";
+        DWORD code = 99;
+        GetExitCodeProcess(process, &code);
+        CloseHandle(process);
+        EXPECT_EQ(0u, code);
+        EXPECT_FALSE(FindDeck());
+    }
+
+    // Started again with bit 5 never rising on slot 5: the slot shows empty,
+    // not the window's bytes left by slot 4.
+    void FlagNeverSet() {
+        BoardOk(L"flash fault flag 5");
+        ASSERT_NO_FATAL_FAILURE(ClickDeckRow());
+        ASSERT_TRUE(WaitFor([&] { return FindDeck(); }, 30000)) << "not started again";
+        EXPECT_FALSE(IsWindowVisible(deck)) << "started hidden";
+        ASSERT_NO_FATAL_FAILURE(ShowDeck());
+        ASSERT_NO_FATAL_FAILURE(ShowPage(0));
+        EXPECT_EQ((std::vector<int>{1, 3, 4, 8}), GreenSlots(0));
+        BoardOk(L"flash fault none");
+    }
+
+    void ClosePanel() {
+        PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0);
+        ASSERT_TRUE(WaitFor([&] { return test_support::Ended(panel); }, 60000)) << "the panel did not end";
+        CloseHandle(panel);
+        panel = nullptr;
+        EXPECT_TRUE(WaitFor([&] { return !FindDeck(); }, 10000)) << "the tool outlived the panel";
+        if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
+        device = INVALID_HANDLE_VALUE;
+    }
+};
+
+}  // namespace
+
+TEST_F(DeckE2E, SlotsThroughThePanelOnBoard2) {
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    ASSERT_NO_FATAL_FAILURE(StartPanel());
+    ASSERT_NO_FATAL_FAILURE(BothPagesShowTheUsedSlots());
+    ASSERT_NO_FATAL_FAILURE(SaveSlot3());
+    ASSERT_NO_FATAL_FAILURE(StoreIntoSlot8());
+    ASSERT_NO_FATAL_FAILURE(RefuseBadFiles());
+    ASSERT_NO_FATAL_FAILURE(FailedStores());
+    ASSERT_NO_FATAL_FAILURE(CloseHidesAndKeepsTheChoice());
+    ASSERT_NO_FATAL_FAILURE(TitleBarDrags());
+    ASSERT_NO_FATAL_FAILURE(ExitWhileHidden());
+    ASSERT_NO_FATAL_FAILURE(FlagNeverSet());
+
+    // A restart of the panel restarts the driver: slot 8 is still used.
+    ASSERT_NO_FATAL_FAILURE(ClosePanel());
+    ASSERT_NO_FATAL_FAILURE(StartPanel());
+    ASSERT_NO_FATAL_FAILURE(ShowDeck());
+    ASSERT_NO_FATAL_FAILURE(ShowPage(1));
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 8}), GreenSlots(1));
+    ASSERT_NO_FATAL_FAILURE(ClosePanel());
+}
