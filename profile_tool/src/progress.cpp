@@ -67,9 +67,11 @@ BOOL CSplashDialog::OnInitDialog() {
 
 void CSplashDialog::SetStatusText(const CString& text) {
     ::EnterCriticalSection(&m_statusLock);
+    bool changed = m_status != text;
     m_status = text;
     ::LeaveCriticalSection(&m_statusLock);
-    if (m_hWnd) ::InvalidateRect(m_hWnd, &kStatusRect, TRUE);
+    // Most steps repeat the percentage: repaint only what changed.
+    if (changed && m_hWnd) ::InvalidateRect(m_hWnd, &kStatusRect, TRUE);
 }
 
 CString CSplashDialog::GetStatusText() {
@@ -99,8 +101,13 @@ BOOL CSplashDialog::OnEraseBkgnd(CDC* dc) {
     CRect client;
     GetClientRect(&client);
     int height = client.Height();
+    // Only the rows that the repaint needs: the status line changes often.
+    CRect clip;
+    if (dc->GetClipBox(&clip) == ERROR) clip = client;
+    int first = clip.top > 0 ? clip.top : 0;
+    int last = clip.bottom < height ? clip.bottom : height;
     CPen* old = nullptr;
-    for (int y = 0; y <= height; ++y) {
+    for (int y = first; y <= last; ++y) {
         int pen = height > 0 ? y * 64 / height : 0;
         if (pen > 60) pen = 60;
         CPen* p = dc->SelectObject(&m_pens[pen]);
