@@ -50,6 +50,12 @@ bool PumpUntil(Pred done, DWORD ms = 5000) {
     return true;
 }
 
+RECT WindowRect(HWND w) {
+    RECT r = {};
+    GetWindowRect(w, &r);
+    return r;
+}
+
 POINT Centre(HWND w) {
     RECT r;
     GetWindowRect(w, &r);
@@ -130,6 +136,7 @@ protected:
     // Shows the page by a click on its tab, then reads what is on the screen.
     PageView View(Page p) {
         ShowTab(p);
+        test_support::WaitUntilStill(WindowRect(dialog.m_hWnd), 3000, true);
         PageView v;
         v.slotChecked = Checked(&DeckPages::SlotButton, this, p);
         v.descriptionChecked = Checked(&DeckPages::DescriptionButton, this, p);

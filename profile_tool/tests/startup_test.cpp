@@ -65,11 +65,15 @@ protected:
         ASSERT_NE(nullptr, process);
         pid = GetProcessId(process);
     }
+    // The tool's main window: the one of this process among any of that title.
     HWND Window() {
-        HWND w = FindWindowW(L"#32770", HP_TITLE_OCDECK);
-        DWORD owner = 0;
-        if (w) GetWindowThreadProcessId(w, &owner);
-        return owner == pid ? w : nullptr;
+        for (HWND w = FindWindowExW(nullptr, nullptr, L"#32770", HP_TITLE_OCDECK); w;
+             w = FindWindowExW(nullptr, w, L"#32770", HP_TITLE_OCDECK)) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == pid) return w;
+        }
+        return nullptr;
     }
     // The message box the tool shows: its text, then dismissed.
     std::wstring Message(std::wstring* caption = nullptr) {

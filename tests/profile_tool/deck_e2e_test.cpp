@@ -283,8 +283,11 @@ protected:
         RECT w = WindowRect(deck);
         ClickAt({w.left + (page == 0 ? 45 : 125), w.top + 147});
         ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(PageWindow(page)) != FALSE; }, 5000)) << "page " << page;
-        Sleep(300);
+        Settle();
     }
+
+    // What the tool painted is on the screen.
+    void Settle() { test_support::WaitUntilStill(WindowRect(deck), 3000, true); }
 
     int CheckedSlot(int page) {
         for (int i = 0; i < 9; ++i)
@@ -452,6 +455,7 @@ protected:
             EXPECT_TRUE(EcLog(true).empty()) << Narrow(name) << ": EC traffic";
             EXPECT_TRUE(DeleteFileW(copy.c_str())) << Narrow(name) << " is still held: " << GetLastError();
         }
+        Settle();
         EXPECT_FALSE(Green(SlotButton(1, 7)));
     }
 
@@ -493,6 +497,7 @@ protected:
             ASSERT_NO_FATAL_FAILURE(AwaitProgressClosed());
             BoardOk(c.clear);
             if (c.slowCommit) BoardOk(L"flash delay commit 40");
+            Settle();
             EXPECT_FALSE(Green(SlotButton(1, c.slot))) << Narrow(c.fault);
             EXPECT_EQ(std::string(256, '\xFF'), Slot(c.slot)) << Narrow(c.fault);
             if (!c.slowCommit) {

@@ -619,8 +619,9 @@ TEST_F(OverclockChips, EcRegistersBelongToTheMonitorOrTheFirmwareOrNobody) {
         {0xC6D, nullptr},               {0xC90, "EC core lock and VID"}, {0xC92, nullptr},
         {0xCA0, nullptr},               {0xCA3, "EC clock request"},    {0xCA4, nullptr},
         {0xCA9, "EC VID apply"},        {0xCAA, nullptr},               {0xCAB, "EC core apply"},
-        {0xCAC, nullptr},               {0xCAF, "EC rail apply"},       {0xCF0, nullptr},
-        {0xCFD, "EC core mode"},        {0x200, nullptr},               {0x2FF, nullptr},
+        {0xCAC, nullptr},               {0xCAF, "EC rail apply"},       {0xCF0, "EC flash-slot status"},
+        {0xCFD, "EC core mode"},        {0x200, "EC flash-slot window"}, {0x2FF, "EC flash-slot window"},
+        {0xCF1, nullptr},               {0x300, nullptr},
     };
     for (const Case& c : cases) {
         EcRegion* r = b->ecRegion(c.address);
@@ -632,6 +633,6 @@ TEST_F(OverclockChips, EcRegistersBelongToTheMonitorOrTheFirmwareOrNobody) {
         }
     }
     // What nobody claims is plain EC RAM.
-    EcWrite(0xCF0, 0x12);
-    EXPECT_EQ(0x12, Ec(0xCF0));
+    EcWrite(0xCF1, 0x12);
+    EXPECT_EQ(0x12, Ec(0xCF1));
 }

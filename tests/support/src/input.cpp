@@ -92,6 +92,28 @@ int CountColour(const RECT& screen, COLORREF c) {
     return n;
 }
 
+bool WaitUntilStill(const RECT& screen, DWORD boundMs, bool pumpMessages, DWORD pollMs) {
+    auto grab = [&] {
+        return CaptureScreen(screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top);
+    };
+    std::vector<DWORD> last = grab();
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start <= boundMs) {
+        DWORD until = GetTickCount() + pollMs;
+        do {
+            if (pumpMessages) {
+                MSG msg;
+                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            }
+            Sleep(10);
+        } while (static_cast<LONG>(until - GetTickCount()) > 0);
+        std::vector<DWORD> now = grab();
+        if (now == last) return true;
+        last.swap(now);
+    }
+    return false;
+}
+
 bool SaveScreen(const std::wstring& path) {
     int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
     std::vector<DWORD> px = CaptureScreen(0, 0, w, h);
