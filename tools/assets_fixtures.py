@@ -40,7 +40,7 @@ def _profile_fixture(name, data):
 _profile_fixture("described.ocd", _profile(0x96, 7 << 1, seed=1))    # "24/7 OverClock"
 _profile_fixture("undescribed.ocd", _profile(0x96, 0x01, seed=2))
 _profile_fixture("index12.ocd", _profile(0x96, 12 << 1, seed=3))     # an index past the nine texts
-_profile_fixture("unused.ocd", _profile(0x55, 3 << 1, seed=4))       # byte 0 is not 0x96
+_profile_fixture("unused.ocd", _profile(0x55, 0x01, seed=4))         # byte 0 is not 0x96, no description
 _profile_fixture("empty.ocd", b"")
 _profile_fixture("short.ocd", _profile(0x96, 0x02, size=255))
 _profile_fixture("long.ocd", _profile(0x96, 0x02, size=257))

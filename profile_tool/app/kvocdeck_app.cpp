@@ -66,7 +66,6 @@ BOOL CKvOcDeckApp::InitInstance() {
     }
     ::SetCurrentDirectoryW(tool.toolFolder.c_str());
     tool.exitMessage = ::RegisterWindowMessageW(HP_MSG_EXIT_OCDECK);
-    tool.calls = deck::LibraryCalls();
 
     CKvOcDeckDlg* dialog = new CKvOcDeckDlg;
     m_pMainWnd = dialog;

@@ -314,14 +314,16 @@ TEST_F(DeckPages, AStoreMarksTheSlotOnBothPages) {
     }
     EXPECT_EQ(0, Tool().SlotsChanged);
 
-    // A record that is not used into slot 1: its green label stays.
+    // A record that is not used and not described into slot 1: its green
+    // label stays, "No Description" is shown and nothing else is green.
     message = Store(0, Fixture(L"unused.ocd"));
     EXPECT_EQ(L"", message);
     EXPECT_EQ(0x55, ec.slots[0][0]);
     for (Page p : {kSave, kStore}) {
         PageView v = View(p);
         EXPECT_TRUE(v.slotGreen[1]) << p;
-        EXPECT_EQ(3, v.descriptionChecked) << p;
+        EXPECT_EQ(0, v.descriptionChecked) << p;
+        for (int i = 0; i < kButtonsPerList; ++i) EXPECT_FALSE(v.descriptionGreen[i]) << p << " description " << i;
     }
 
     // A dropped commit into slot 7: the failure is reported and nothing turns green.

@@ -101,14 +101,13 @@ protected:
     HWND deck = nullptr;
     DWORD deckPid = 0;
     HANDLE device = INVALID_HANDLE_VALUE;
-    std::string described, index12, unused;
+    std::string described, index12;
 
     void SetUp() override {
         ASSERT_TRUE(test_support::Exists(std::wstring(kInstalled) + L"\\OCDeck\\KvOcDeck.exe")) << "not installed";
         drvtest::RemoveService();
         described = FileBytes(Fixture(L"described.ocd"));
         index12 = FileBytes(Fixture(L"index12.ocd"));
-        unused = FileBytes(Fixture(L"unused.ocd"));
         ASSERT_EQ(256u, described.size());
     }
 

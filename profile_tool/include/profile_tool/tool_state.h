@@ -14,6 +14,10 @@ namespace deck {
 
 enum SkinImage { kSkinTitle, kSkinBody, kSkinBottom, kSkinBanner, kSkinCount };
 
+// The slot protocol over the loaded KvIoDll and the driver handle: each call
+// looks its export up by name; without library, handle or export it fails.
+EcCalls LibraryCalls();
+
 struct ToolState {
     HANDLE instanceMutex = nullptr;
     HANDLE driver = nullptr;    // third field of the launch token
@@ -22,8 +26,8 @@ struct ToolState {
     UINT exitMessage = 0;       // "Ondrell Exit_CXHCONFIG_MSG"
     PngImage* skins[kSkinCount] = {};
 
-    // How the slots are reached: the library's exports in the program.
-    EcCalls calls = {};
+    // How the slots are reached: the library's exports unless set otherwise.
+    EcCalls calls = LibraryCalls();
 
     SlotCache slotCache = {};
     SlotState slotStates[kSlotCount] = {};
@@ -33,10 +37,6 @@ struct ToolState {
 };
 
 ToolState& Tool();
-
-// The slot protocol over the loaded KvIoDll and the driver handle: each call
-// looks its export up by name; without library, handle or export it fails.
-EcCalls LibraryCalls();
 
 // Reads slot index 0-7 into the cache and derives its state.
 bool ReadAndDerive(int slot);
