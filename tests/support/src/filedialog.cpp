@@ -49,8 +49,9 @@ HWND FindFileDialog(DWORD pid) {
 bool TypePathAndConfirm(HWND dialog, const std::wstring& path) {
     HWND box = NameBox(dialog);
     if (!box) return false;
-    SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
-    for (wchar_t c : path) SendMessageW(box, WM_CHAR, c, 1);
+    // The whole path at once, as pasted: typed key by key, each key would
+    // start the dialog's completion over the folder.
+    SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
     HWND ok = GetDlgItem(dialog, IDOK);
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
     return true;
