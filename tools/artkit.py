@@ -3,9 +3,11 @@
 One look for every picture: dark brushed metal, one accent colour, soft
 gradients, rounded shapes with anti-aliased alpha edges. Pictures are RGBA
 canvases of floats in 0..1, written as PNG (RGBA, RGB or palette), BMP
-(24-bit) or turned into WAV sounds by the sound helpers below.
+(24-bit) or turned into WAV sounds by the sound helpers below. The parts
+of the tool windows' skinned frame are drawn here too, for every tool.
 """
 
+import functools
 import math
 import random
 import struct
@@ -20,6 +22,11 @@ ACCENT_DEEP = (0.02, 0.38, 0.60)
 TEXT = (0.94, 0.95, 0.97)
 WHITE = (1.0, 1.0, 1.0)
 MAGENTA = (1.0, 0.0, 1.0)
+SHADOW = (0.0, 0.0, 0.0)
+DIM = (0.32, 0.35, 0.39)
+KEY_WHITE = WHITE
+KEY_MAGENTA = MAGENTA
+BACKDROP = (0.06, 0.065, 0.075)   # what partial edge pixels of keyed bitmaps are composed over
 
 
 def mix(a, b, t):
@@ -28,6 +35,11 @@ def mix(a, b, t):
 
 def clamp01(v):
     return 0.0 if v < 0.0 else 1.0 if v > 1.0 else v
+
+
+def smoothstep(e0, e1, x):
+    t = clamp01((x - e0) / (e1 - e0))
+    return t * t * (3 - 2 * t)
 
 
 class Canvas:
@@ -341,6 +353,66 @@ def write_bmp24(path, w, h, bottom_up_rows):
         f.write(bottom_up_rows)
 
 
+def keyed_rows(c, key):
+    """Bottom-up 24-bit rows: alpha below one half is the key colour, the rest
+    is composed over a dark backdrop (so edges never fade towards the key)."""
+    rows = []
+    pad = (4 - (c.w * 3) % 4) % 4
+    for y in range(c.h - 1, -1, -1):
+        row = bytearray()
+        for x in range(c.w):
+            p = c.get(x, y)
+            if p[3] < 0.5:
+                col = key
+            else:
+                col = mix(BACKDROP, p[:3], p[3])
+                # never the key itself
+                if all(v > 0.996 for v in col) and key == KEY_WHITE:
+                    col = (0.98, 0.98, 0.98)
+            row += bytes((int(round(clamp01(col[2]) * 255)), int(round(clamp01(col[1]) * 255)),
+                          int(round(clamp01(col[0]) * 255))))
+        row += b"\0" * pad
+        rows.append(bytes(row))
+    return b"".join(rows)
+
+
+def write_keyed_bmp(c, path, key):
+    write_bmp24(path, c.w, c.h, keyed_rows(c, key))
+
+
+def write_opaque_bmp(c, path):
+    write_keyed_bmp(c, path, BACKDROP)
+
+
+def write_ico(path, canvases):
+    """Icon file of 32-bit images (BGRA, bottom-up, with an AND mask)."""
+    images = []
+    for c in canvases:
+        xor = bytearray()
+        for y in range(c.h - 1, -1, -1):
+            for x in range(c.w):
+                p = c.get(x, y)
+                xor += bytes((int(round(clamp01(p[2]) * 255)), int(round(clamp01(p[1]) * 255)),
+                              int(round(clamp01(p[0]) * 255)), int(round(clamp01(p[3]) * 255))))
+        mask_stride = ((c.w + 31) // 32) * 4
+        mask = bytearray()
+        for y in range(c.h - 1, -1, -1):
+            bits = bytearray(mask_stride)
+            for x in range(c.w):
+                if c.get(x, y)[3] < 0.5:
+                    bits[x // 8] |= 0x80 >> (x % 8)
+            mask += bits
+        header = struct.pack("<IiiHHIIiiII", 40, c.w, c.h * 2, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
+        images.append(header + bytes(xor) + bytes(mask))
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for c, data in zip(canvases, images):
+        out += struct.pack("<BBBBHHII", c.w % 256, c.h % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    with open(path, "wb") as f:
+        f.write(out + b"".join(images))
+
+
 def write_wav(path, samples, rate=22050):
     """16-bit mono PCM from floats in -1..1."""
     data = b"".join(struct.pack("<h", int(max(-1.0, min(1.0, s)) * 32000)) for s in samples)
@@ -361,6 +433,239 @@ def chime(freqs, length=0.18, rate=22050, decay=18.0, volume=0.35):
         out.append(volume * env * s / len(freqs))
     return out
 
+
+
+def glow_ring(c, cx, cy, r, spread, colour, alpha):
+    """A soft halo just outside radius r."""
+    def fn(x, y):
+        d = math.hypot(x - cx, y - cy) - r
+        if d < -2.0 or d > spread:
+            return None
+        a = alpha * (1.0 - clamp01(d / spread)) ** 2 * clamp01((d + 2.0) / 2.0)
+        return (colour, a) if a > 0.002 else None
+    c.shade(cx - r - spread, cy - r - spread, cx + r + spread, cy + r + spread, fn)
+
+
+# The tool windows' skinned frame --------------------------------------------
+# A head, a one-row body the window stretches down and a tail, 532 pixels
+# wide, cut to a window region by their white key; the body shows between
+# columns 21 and 503. Painters take pixel coordinates (x, y).
+
+FRAME_W = 532
+FRAME_HEAD_H = 113
+FRAME_TAIL_H = 91
+FRAME_EDGE_L, FRAME_EDGE_R = 21, 503
+FRAME_CORNER = 26.0
+GLASS = (0.035, 0.045, 0.06)      # a display's dark glass
+VENT = (0.03, 0.035, 0.045)
+
+
+def frame_column(x, bevel, inside):
+    """One column of a body: dark metal outside the edges, two lit columns at
+    the left edge (bevel: how fast they dim), two shaded ones at the right,
+    inside(x) between."""
+    if x < FRAME_EDGE_L or x >= FRAME_EDGE_R:
+        return METAL_DARK
+    if x < FRAME_EDGE_L + 2:
+        return mix(METAL_LIGHT, METAL_MID, bevel * (x - FRAME_EDGE_L))
+    if x >= FRAME_EDGE_R - 2:
+        return mix(METAL_DARK, SHADOW, 0.35)
+    return inside(x)
+
+
+def recessed_field_column(x, field_l, field_r, field, metal):
+    """A field between columns field_l and field_r sunk into metal(x): shaded
+    on its left, lit on its right."""
+    if field_l <= x < field_r:
+        return field
+    if x == field_l - 1:
+        return mix(field, SHADOW, 0.5)
+    if x == field_l - 2:
+        return mix(METAL_MID, SHADOW, 0.25)
+    if x == field_r:
+        return mix(METAL_MID, METAL_LIGHT, 0.55)
+    if x == field_r + 1:
+        return mix(METAL_MID, ACCENT_DEEP, 0.35)
+    return metal(x)
+
+
+def body_strip(colour):
+    """The body: one opaque row of colour(x)."""
+    c = Canvas(FRAME_W, 1)
+    for x in range(FRAME_W):
+        col = colour(x)
+        c.set(x, 0, (col[0], col[1], col[2], 1.0))
+    return c
+
+
+def frame_outline(top, bottom, round_top):
+    """Coverage of the frame's shape between rows top and bottom: rounded
+    corners at the top (head) or the bottom (tail), straight where it meets
+    the body."""
+    def alpha(x, y):
+        y0 = top if round_top else top - FRAME_CORNER * 2
+        y1 = bottom + FRAME_CORNER * 2 if round_top else bottom
+        return rounded_rect_coverage(x, y, FRAME_EDGE_L, y0, FRAME_EDGE_R, y1, FRAME_CORNER)
+    return alpha
+
+
+def fill_shape(c, alpha, paint):
+    """Every pixel the shape covers (alpha at its centre) becomes paint(x, y)
+    with that coverage."""
+    for y in range(c.h):
+        for x in range(c.w):
+            a = alpha(x + 0.5, y + 0.5)
+            if a > 0.0:
+                c.set(x, y, list(paint(x, y)) + [a])
+
+
+def head_metal(column, rim=0.25, fade=0.55, wave=(1.7, 0.05), centre=0.5):
+    """Paint of a head: lit metal along the top fading into column(x) by
+    fade of its height, with a fine wavy grain; centre 0.5 samples the
+    gradient and grain at pixel centres, 0.0 at their corners."""
+    def paint(x, y):
+        px, py = x + centre, y + centre
+        top = mix(mix(METAL_MID, METAL_LIGHT, rim), column(x), smoothstep(0.0, fade, py / float(FRAME_HEAD_H)))
+        grain = 0.010 * math.sin(py * wave[0] + math.sin(px * wave[1]) * 3.0)
+        return [clamp01(v + grain) for v in top]
+    return paint
+
+
+def frame_head(paint):
+    """The head's metal with its lit top rim; the tool draws the rest over it."""
+    c = Canvas(FRAME_W, FRAME_HEAD_H)
+    fill_shape(c, frame_outline(4.0, FRAME_HEAD_H, True), paint)
+    c.ring_rect(FRAME_EDGE_L, 4.0, FRAME_EDGE_R, FRAME_HEAD_H + FRAME_CORNER * 2, FRAME_CORNER, 1.6,
+                METAL_LIGHT, 0.85)
+    return c
+
+
+def frame_tail(paint):
+    """The tail's metal, paint(x, y) inside its rounded bottom corners."""
+    c = Canvas(FRAME_W, FRAME_TAIL_H)
+    fill_shape(c, frame_outline(0.0, FRAME_TAIL_H - 4.0, False), paint)
+    return c
+
+
+def display_glass(c, x0, y0, x1, y1, inside):
+    """A recessed display in a light bezel; inside(c) draws on its glass
+    before the glint along its top."""
+    c.rounded_rect(x0 - 1, y0 - 1, x1 + 1, y1 + 1, 9.0, mix(METAL_LIGHT, METAL_MID, 0.4), 0.9)
+    c.rounded_rect(x0, y0, x1, y1, 8.0, GLASS)
+    inside(c)
+    c.rounded_rect(x0 + 4, y0 + 2, x1 - 4, y0 + 9, 4.0, TEXT, 0.05)
+
+
+def display_grid(c, x0, y0, x1, y1):
+    """A scope's faint grid: a column every 24 pixels and three rows."""
+    for gx in range(int(x0) + 18, int(x1), 24):
+        c.line(gx, y0 + 4, gx, y1 - 4, 1.0, ACCENT_DEEP, 0.22)
+    for gy in (y0 + 12, (y0 + y1) / 2.0, y1 - 12):
+        c.line(x0 + 6, gy, x1 - 6, gy, 1.0, ACCENT_DEEP, 0.22)
+
+
+def title_band(c, y=74.0):
+    """The separator above the band the window writes its title into."""
+    c.line(FRAME_EDGE_L + 14, y, FRAME_EDGE_R - 14, y, 1.0, SHADOW, 0.45)
+    c.line(FRAME_EDGE_L + 14, y + 1.0, FRAME_EDGE_R - 14, y + 1.0, 1.0, METAL_LIGHT, 0.25)
+
+
+def field_opening(c, field_l, field_r, paint, top=104.0, radius=6.0, inset=6):
+    """Where a sunk field begins at the bottom of the head: rounded top
+    corners and a cyan line along its top."""
+    c.rounded_rect(field_l - 2, top, field_r + 2, FRAME_HEAD_H + 20, radius, mix(METAL_MID, SHADOW, 0.25))
+    c.rounded_rect(field_l, top + 1.0, field_r, FRAME_HEAD_H + 20, radius - 1.0, paint)
+    c.line(field_l + inset, top + 2.0, field_r - inset, top + 2.0, 1.0, ACCENT, 0.35)
+
+
+def field_closing(c, field_l, field_r, paint, bottom=6.0, radius=6.0, rim=0.35):
+    """Where a sunk field ends at the top of the tail: rounded bottom corners
+    under a lit rim."""
+    c.rounded_rect(field_l - 2, -20.0, field_r + 2, bottom, radius, mix(METAL_MID, METAL_LIGHT, rim))
+    c.rounded_rect(field_l, -20.0, field_r, bottom - 2.0, radius - 1.0, paint)
+
+
+def tail_band(c, y, alpha=0.55):
+    """A cyan line across the tail with its shadow under it."""
+    c.line(FRAME_EDGE_L + 24, y, FRAME_EDGE_R - 24, y, 1.2, ACCENT, alpha)
+    c.line(FRAME_EDGE_L + 24, y + 1.0, FRAME_EDGE_R - 24, y + 1.0, 1.0, SHADOW, 0.35)
+
+
+def vents(c, count, left, step, top, bottom, width=8):
+    """A row of vent slots."""
+    for i in range(count):
+        x = left + i * step
+        c.rounded_rect(x, top, x + width, bottom, 3.0, VENT)
+
+
+def status_light(c, y, colour, ring):
+    """The light near the tail's right end."""
+    c.circle(FRAME_EDGE_R - 46, y, 3.2, colour, 0.9)
+    c.ring(FRAME_EDGE_R - 46, y, 6.0, 1.2, ring, 0.8)
+
+
+def write_keyed_picture(picture, path):
+    write_keyed_bmp(picture(), path, KEY_WHITE)
+
+
+def write_opaque_picture(picture, path):
+    write_opaque_bmp(picture(), path)
+
+
+def frame_bitmaps(head, body, tail, prefix="frame_"):
+    """(file name, writer) of the three frame bitmaps of the pictures that
+    head(), body() and tail() return."""
+    return [(prefix + "head.bmp", functools.partial(write_keyed_picture, head)),
+            (prefix + "body.bmp", functools.partial(write_opaque_picture, body)),
+            (prefix + "tail.bmp", functools.partial(write_keyed_picture, tail))]
+
+
+def head_patch(head, x0, y0, w, h):
+    """The head's pixels of a block, opaque over the backdrop."""
+    c = Canvas(w, h)
+    for y in range(h):
+        for x in range(w):
+            p = head.get(x0 + x, y0 + y)
+            col = mix(BACKDROP, p[:3], p[3])
+            c.set(x, y, [col[0], col[1], col[2], 1.0])
+    return c
+
+
+def frame_button(head, kind, state, path, pressed_ink=mix(TEXT, DIM, 0.3)):
+    """A 16 x 16 round frame button over the head() pixels at its place:
+    kind "min" at (441, 80) with a bar, "hide" or "close" at (460, 80) with
+    a cross."""
+    c = head_patch(head(), 441 if kind == "min" else 460, 80, 16, 16)
+    hover = state == "hover"
+    pressed = state == "pressed"
+    c.circle(8.0, 8.6, 7.4, SHADOW, 0.45)
+    c.circle(8.0, 8.0, 7.0, METAL_DARK if pressed else mix(METAL_MID, METAL_DARK, 0.5))
+    c.ring(8.0, 8.0, 7.0, 1.1, ACCENT if hover else METAL_LIGHT, 0.95 if hover else 0.8)
+    ink = ACCENT if hover else (pressed_ink if pressed else TEXT)
+    o = 0.6 if pressed else 0.0
+    if kind == "min":
+        c.line(4.8 + o, 10.0 + o, 11.2 + o, 10.0 + o, 1.7, ink)
+    else:
+        c.line(5.2 + o, 5.2 + o, 10.8 + o, 10.8 + o, 1.6, ink)
+        c.line(10.8 + o, 5.2 + o, 5.2 + o, 10.8 + o, 1.6, ink)
+    write_opaque_bmp(c, path)
+
+
+def frame_buttons(head, kinds=("hide", "min"), **style):
+    """(file name, writer) of the frame buttons' normal, hover and pressed
+    bitmaps: kind_state.bmp."""
+    return [("%s_%s.bmp" % (kind, state), functools.partial(frame_button, head, kind, state, **style))
+            for kind in kinds for state in ("normal", "hover", "pressed")]
+
+
+def icon_disc(size, top=(0.34, 0.37, 0.41)):
+    """A program icon's round metal face: the canvas, its centre and radius."""
+    c = Canvas(size, size)
+    cx = cy = size / 2.0
+    r = size / 2.0 - 1.0
+    c.circle(cx, cy, r, lambda x, y: mix(top, METAL_DARK, clamp01((y - cy + r) / (2 * r))))
+    c.ring(cx, cy, r, max(1.0, size / 20.0), METAL_LIGHT, 0.9)
+    return c, cx, cy, r
 
 # Glyphs: strokes in a unit box (x 0..1 across the glyph width, y 0..1 down).
 def _g(*segs):

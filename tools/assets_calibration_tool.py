@@ -8,10 +8,9 @@ Resources land in calibration_tool/res.
 import functools
 import math
 
-from artkit import ACCENT, ACCENT_DEEP, METAL_DARK, METAL_LIGHT, TEXT, Canvas, clamp01, mix
+from artkit import ACCENT, ACCENT_DEEP, METAL_LIGHT, SHADOW, TEXT, frame_bitmaps, icon_disc, mix, write_ico
 from assetreg import asset
 from assets_configuration_tool import body_canvas, head_canvas, tail_canvas
-from assets_monitor_tool import KEY_WHITE, SHADOW, write_ico, write_keyed_bmp, write_opaque_bmp
 
 RES = "calibration_tool/res/"
 
@@ -45,27 +44,12 @@ def vestrel_head():
     return head_canvas(meter_display)
 
 
-@asset(RES + "frame_head.bmp")
-def frame_head(path):
-    write_keyed_bmp(vestrel_head(), path, KEY_WHITE)
-
-
-@asset(RES + "frame_body.bmp")
-def frame_body(path):
-    write_opaque_bmp(body_canvas(), path)
-
-
-@asset(RES + "frame_tail.bmp")
-def frame_tail(path):
-    write_keyed_bmp(tail_canvas(), path, KEY_WHITE)
+for _name, _write in frame_bitmaps(vestrel_head, body_canvas, tail_canvas):
+    asset(RES + _name)(_write)
 
 
 def icon_canvas(size):
-    c = Canvas(size, size)
-    cx = cy = size / 2.0
-    r = size / 2.0 - 1.0
-    c.circle(cx, cy, r, lambda x, y: mix((0.34, 0.37, 0.41), METAL_DARK, clamp01((y - cy + r) / (2 * r))))
-    c.ring(cx, cy, r, max(1.0, size / 20.0), METAL_LIGHT, 0.9)
+    c, cx, cy, r = icon_disc(size)
     # a lightning bolt over a settling wave
     s = size / 32.0
     bolt = [(17, 5), (9, 17), (15, 17), (13, 27), (23, 13), (17, 13), (20, 5)]

@@ -15,20 +15,17 @@ Resources land in front_panel_tool/res, the skin in front_panel_tool/Skin.
 import functools
 import math
 
-from artkit import (ACCENT, ACCENT_DEEP, METAL_DARK, METAL_LIGHT, METAL_MID, TEXT, Canvas, clamp01, mix,
-                    rounded_rect_coverage)
+from artkit import (ACCENT, ACCENT_DEEP, BACKDROP, DIM, METAL_DARK, METAL_LIGHT, METAL_MID, SHADOW, TEXT, Canvas,
+                    body_strip, clamp01, frame_bitmaps, frame_buttons, frame_column, frame_head, frame_tail,
+                    head_metal, mix, rounded_rect_coverage, smoothstep, tail_band, title_band, vents, write_ico,
+                    write_opaque_bmp)
 from assetreg import asset
-from assets_monitor_tool import BACKDROP, KEY_WHITE, write_ico, write_keyed_bmp, write_opaque_bmp
 
 W = 532
 HEAD_H = 113
 TAIL_H = 91
 TAIL_TOP = 255
 EDGE_L, EDGE_R = 21, 503
-CORNER = 26.0
-
-SHADOW = (0.0, 0.0, 0.0)
-DIM = (0.32, 0.35, 0.39)
 
 # The panel picture and where the window shows it.
 SKIN_W, SKIN_H = 438, 122
@@ -49,51 +46,29 @@ RES = "front_panel_tool/res/"
 SKIN = "front_panel_tool/Skin/"
 
 
-def smoothstep(e0, e1, x):
-    t = clamp01((x - e0) / (e1 - e0))
-    return t * t * (3 - 2 * t)
-
-
 def rounded_alpha(x, y, x0, y0, x1, y1, r):
     return rounded_rect_coverage(x, y, x0, y0, x1, y1, r)
 
 
 # --- the frame ----------------------------------------------------------------------
 
-def body_colour(x):
-    """One column of the body: bevelled metal edges around brushed metal."""
-    if x < EDGE_L or x >= EDGE_R:
-        return METAL_DARK
-    if x < EDGE_L + 2:
-        return mix(METAL_LIGHT, METAL_MID, 0.3 * (x - EDGE_L))
-    if x >= EDGE_R - 2:
-        return mix(METAL_DARK, SHADOW, 0.35)
+def brushed(x):
     t = (x - EDGE_L) / float(EDGE_R - EDGE_L)
     return mix(METAL_MID, METAL_DARK, 0.2 + 0.5 * (t - 0.5) ** 2 * 4 * 0.5)
 
 
-@asset(RES + "frame_body.bmp")
-def frame_body(path):
-    c = Canvas(W, 1)
-    for x in range(W):
-        col = body_colour(x)
-        c.set(x, 0, (col[0], col[1], col[2], 1.0))
-    write_opaque_bmp(c, path)
+def body_colour(x):
+    """One column of the body: bevelled metal edges around brushed metal."""
+    return frame_column(x, 0.3, brushed)
+
+
+def body_canvas():
+    return body_strip(body_colour)
 
 
 @functools.lru_cache(maxsize=1)
 def head_canvas():
-    c = Canvas(W, HEAD_H)
-    for y in range(HEAD_H):
-        for x in range(W):
-            a = rounded_alpha(x + 0.5, y + 0.5, EDGE_L, 4.0, EDGE_R, HEAD_H + 2 * CORNER, CORNER)
-            if a <= 0.0:
-                continue
-            t = y / float(HEAD_H)
-            col = mix(mix(METAL_MID, METAL_LIGHT, 0.3), body_colour(x), smoothstep(0.0, 0.6, t))
-            grain = 0.010 * math.sin(y * 1.9 + math.sin(x * 0.04) * 3.0)
-            c.set(x, y, [clamp01(v + grain) for v in col] + [a])
-    c.ring_rect(EDGE_L, 4.0, EDGE_R, HEAD_H + 2 * CORNER, CORNER, 1.6, METAL_LIGHT, 0.85)
+    c = frame_head(head_metal(body_colour, rim=0.3, fade=0.6, wave=(1.9, 0.04), centre=0.0))
 
     # A drive bay with its rails and a row of status lights.
     bx0, by0, bx1, by1 = 52.0, 18.0, 480.0, 64.0
@@ -114,68 +89,26 @@ def head_canvas():
             c.circle(cx, cy, 9.0, col, 0.10)
         c.circle(cx - 1.2, cy - 1.4, 1.2, TEXT, 0.35)
     # the title band
-    c.line(EDGE_L + 14, 74.0, EDGE_R - 14, 74.0, 1.0, SHADOW, 0.45)
-    c.line(EDGE_L + 14, 75.0, EDGE_R - 14, 75.0, 1.0, METAL_LIGHT, 0.25)
+    title_band(c)
     c.line(EDGE_L + 40, 110.0, EDGE_R - 40, 110.0, 1.0, ACCENT, 0.30)
     return c
 
 
-@asset(RES + "frame_head.bmp")
-def frame_head(path):
-    write_keyed_bmp(head_canvas(), path, KEY_WHITE)
+def tail_canvas():
+    c = frame_tail(lambda x, y: mix(body_colour(x), METAL_DARK, 0.55 * (y / float(TAIL_H))))
+    tail_band(c, TAIL_H - 28.0, 0.5)
+    vents(c, 12, EDGE_L + 170, 12, TAIL_H - 19.0, TAIL_H - 11.0, 7)
+    return c
 
 
-@asset(RES + "frame_tail.bmp")
-def frame_tail(path):
-    c = Canvas(W, TAIL_H)
-    for y in range(TAIL_H):
-        t = y / float(TAIL_H)
-        for x in range(W):
-            a = rounded_alpha(x + 0.5, y + 0.5, EDGE_L, -2 * CORNER, EDGE_R, TAIL_H - 4.0, CORNER)
-            if a <= 0.0:
-                continue
-            col = mix(body_colour(x), METAL_DARK, 0.55 * t)
-            c.set(x, y, [col[0], col[1], col[2], a])
-    c.line(EDGE_L + 24, TAIL_H - 28.0, EDGE_R - 24, TAIL_H - 28.0, 1.2, ACCENT, 0.5)
-    c.line(EDGE_L + 24, TAIL_H - 27.0, EDGE_R - 24, TAIL_H - 27.0, 1.0, SHADOW, 0.35)
-    for i in range(12):
-        x = EDGE_L + 170 + i * 12
-        c.rounded_rect(x, TAIL_H - 19.0, x + 7, TAIL_H - 11.0, 3.0, (0.03, 0.035, 0.045))
-    write_keyed_bmp(c, path, KEY_WHITE)
+for _name, _write in frame_bitmaps(head_canvas, body_canvas, tail_canvas):
+    asset(RES + _name)(_write)
 
 
 # --- frame buttons (16 x 16, over the head) ----------------------------------------
 
-def head_patch(x0, y0, w, h):
-    head = head_canvas()
-    c = Canvas(w, h)
-    for y in range(h):
-        for x in range(w):
-            p = head.get(x0 + x, y0 + y)
-            col = mix(BACKDROP, p[:3], p[3])
-            c.set(x, y, [col[0], col[1], col[2], 1.0])
-    return c
-
-
-def frame_button(kind, state, path):
-    c = head_patch(460 if kind == "hide" else 441, 80, 16, 16)
-    hover, pressed = state == "hover", state == "pressed"
-    c.circle(8.0, 8.6, 7.4, SHADOW, 0.45)
-    c.circle(8.0, 8.0, 7.0, METAL_DARK if pressed else mix(METAL_MID, METAL_DARK, 0.5))
-    c.ring(8.0, 8.0, 7.0, 1.1, ACCENT if hover else METAL_LIGHT, 0.95 if hover else 0.8)
-    ink = ACCENT if hover else (mix(TEXT, DIM, 0.3) if pressed else TEXT)
-    o = 0.6 if pressed else 0.0
-    if kind == "hide":
-        c.line(5.2 + o, 5.2 + o, 10.8 + o, 10.8 + o, 1.6, ink)
-        c.line(10.8 + o, 5.2 + o, 5.2 + o, 10.8 + o, 1.6, ink)
-    else:
-        c.line(4.8 + o, 10.0 + o, 11.2 + o, 10.0 + o, 1.7, ink)
-    write_opaque_bmp(c, path)
-
-
-for _kind in ("hide", "min"):
-    for _state in ("normal", "hover", "pressed"):
-        asset(RES + "%s_%s.bmp" % (_kind, _state))(functools.partial(frame_button, _kind, _state))
+for _name, _write in frame_buttons(head_canvas):
+    asset(RES + _name)(_write)
 
 
 # --- the panel picture ----------------------------------------------------------------

@@ -15,42 +15,29 @@ import functools
 import math
 import struct
 
-from artkit import (ACCENT, ACCENT_DEEP, METAL_DARK, METAL_LIGHT, METAL_MID, TEXT, Canvas, clamp01, mix,
-                    rounded_rect_coverage)
+from artkit import (ACCENT, ACCENT_DEEP, DIM, KEY_WHITE, METAL_DARK, METAL_LIGHT, METAL_MID, SHADOW, TEXT, Canvas,
+                    body_strip, clamp01, field_closing, field_opening, frame_bitmaps, frame_buttons, frame_column,
+                    frame_head, frame_tail, head_metal, icon_disc, mix, rounded_rect_coverage, tail_band, title_band,
+                    vents, write_ico, write_keyed_bmp, write_opaque_bmp)
 from assetreg import asset
-from assets_monitor_tool import BACKDROP, KEY_WHITE, write_ico, write_keyed_bmp, write_opaque_bmp
 
 W = 532
 HEAD_H = 113
 TAIL_H = 91
 EDGE_L, EDGE_R = 21, 503          # the body's visible columns (the window region)
 FIELD_L, FIELD_R = 40, 486        # the slate field the pages and buttons sit on
-CORNER = 26.0
 
 SLATE = (0x4A / 255.0, 0x52 / 255.0, 0x6B / 255.0)   # the panel colour 0x6B524A
 FIELD = mix(SLATE, METAL_DARK, 0.45)
-SHADOW = (0.0, 0.0, 0.0)
-DIM = (0.32, 0.35, 0.39)
 LED_ON = (1.0, 1.0, 0.0)
 
 RES = "light_editor/res/"
 OUT = "light_editor/"
 
 
-def smoothstep(e0, e1, x):
-    t = clamp01((x - e0) / (e1 - e0))
-    return t * t * (3 - 2 * t)
-
-
 # --- the body strip ----------------------------------------------------------------
 
-def body_colour(x):
-    if x < EDGE_L or x >= EDGE_R:
-        return METAL_DARK
-    if x < EDGE_L + 2:
-        return mix(METAL_LIGHT, METAL_MID, 0.3 * (x - EDGE_L))
-    if x >= EDGE_R - 2:
-        return mix(METAL_DARK, SHADOW, 0.35)
+def inside_colour(x):
     if FIELD_L <= x < FIELD_R:
         # a faint vertical sheen across the field
         t = (x - FIELD_L) / float(FIELD_R - FIELD_L)
@@ -63,21 +50,16 @@ def body_colour(x):
     return mix(METAL_MID, METAL_DARK, 0.25 + 0.4 * t * t)
 
 
-@asset(RES + "skin_body.bmp")
-def skin_body(path):
-    c = Canvas(W, 1)
-    for x in range(W):
-        col = body_colour(x)
-        c.set(x, 0, (col[0], col[1], col[2], 1.0))
-    write_opaque_bmp(c, path)
+def body_colour(x):
+    return frame_column(x, 0.3, inside_colour)
 
 
-def frame_shape(top, bottom, round_top):
-    def alpha(x, y):
-        y0 = top if round_top else top - CORNER * 2
-        y1 = bottom + CORNER * 2 if round_top else bottom
-        return rounded_rect_coverage(x, y, EDGE_L, y0, EDGE_R, y1, CORNER)
-    return alpha
+def body_canvas():
+    return body_strip(body_colour)
+
+
+def in_field_band(x):
+    return FIELD_L - 2 <= x < FIELD_R + 2
 
 
 # --- head: the title band under a ring of LEDs ---------------------------------------
@@ -95,23 +77,13 @@ def led_glow(c, cx, cy, r, lit):
         c.circle(cx - r * 0.3, cy - r * 0.3, r * 0.35, TEXT, 0.6)
 
 
+def head_column(x):
+    return mix(METAL_MID, METAL_DARK, 0.35) if in_field_band(x) else body_colour(x)
+
+
 @functools.lru_cache(maxsize=1)
 def head_canvas():
-    c = Canvas(W, HEAD_H)
-    shape = frame_shape(4.0, HEAD_H, True)
-    for y in range(HEAD_H):
-        t = y / float(HEAD_H)
-        for x in range(W):
-            a = shape(x + 0.5, y + 0.5)
-            if a <= 0.0:
-                continue
-            col = body_colour(x)
-            if FIELD_L - 2 <= x < FIELD_R + 2:
-                col = mix(METAL_MID, METAL_DARK, 0.35)
-            top = mix(mix(METAL_MID, METAL_LIGHT, 0.25), col, smoothstep(0.0, 0.55, t))
-            grain = 0.010 * math.sin(y * 1.9 + math.sin(x * 0.045) * 3.0)
-            c.set(x, y, [clamp01(v + grain) for v in top] + [a])
-    c.ring_rect(EDGE_L, 4.0, EDGE_R, HEAD_H + CORNER * 2, CORNER, 1.6, METAL_LIGHT, 0.85)
+    c = frame_head(head_metal(head_column, wave=(1.9, 0.045), centre=0.0))
 
     # the display: a dark strip with a chase of LEDs, the lit ones glowing
     dx0, dy0, dx1, dy1 = 48.0, 18.0, 484.0, 68.0
@@ -126,87 +98,38 @@ def head_canvas():
         led_glow(c, x, (dy0 + dy1) / 2.0, 4.2, lit)
     c.rounded_rect(dx0 + 4, dy0 + 2, dx1 - 4, dy0 + 8, 4.0, TEXT, 0.05)
 
-    c.line(EDGE_L + 14, 75.0, EDGE_R - 14, 75.0, 1.0, SHADOW, 0.45)
-    c.line(EDGE_L + 14, 76.0, EDGE_R - 14, 76.0, 1.0, METAL_LIGHT, 0.25)
+    title_band(c, 75.0)
     # the field begins under the title with rounded top corners
-    c.rounded_rect(FIELD_L - 2, 100.0, FIELD_R + 2, HEAD_H + 20, 7.0, mix(METAL_MID, SHADOW, 0.25))
-    c.rounded_rect(FIELD_L, 101.0, FIELD_R, HEAD_H + 20, 6.0, lambda x, y: body_colour(int(x)))
-    c.line(FIELD_L + 8, 102.0, FIELD_R - 8, 102.0, 1.0, ACCENT, 0.35)
+    field_opening(c, FIELD_L, FIELD_R, lambda x, y: body_colour(int(x)), top=100.0, radius=7.0, inset=8)
     return c
-
-
-@asset(RES + "skin_head.bmp")
-def skin_head(path):
-    write_keyed_bmp(head_canvas(), path, KEY_WHITE)
 
 
 @functools.lru_cache(maxsize=1)
 def tail_canvas():
-    c = Canvas(W, TAIL_H)
-    shape = frame_shape(0.0, TAIL_H - 4.0, False)
-    for y in range(TAIL_H):
+    def paint(x, y):
         t = y / float(TAIL_H)
-        for x in range(W):
-            a = shape(x + 0.5, y + 0.5)
-            if a <= 0.0:
-                continue
-            col = body_colour(x)
-            if not (FIELD_L - 2 <= x < FIELD_R + 2):
-                col = mix(col, METAL_DARK, 0.5 * t)
-            else:
-                col = mix(METAL_MID, METAL_DARK, 0.35 + 0.35 * t)
-            c.set(x, y, [col[0], col[1], col[2], a])
-    c.rounded_rect(FIELD_L - 2, -20.0, FIELD_R + 2, 24.0, 7.0, mix(METAL_MID, METAL_LIGHT, 0.3))
-    c.rounded_rect(FIELD_L, -20.0, FIELD_R, 22.0, 6.0, lambda x, y: body_colour(int(x)))
-    c.line(EDGE_L + 24, TAIL_H - 30.0, EDGE_R - 24, TAIL_H - 30.0, 1.2, ACCENT, 0.55)
-    c.line(EDGE_L + 24, TAIL_H - 29.0, EDGE_R - 24, TAIL_H - 29.0, 1.0, SHADOW, 0.35)
+        if not in_field_band(x):
+            return mix(body_colour(x), METAL_DARK, 0.5 * t)
+        return mix(METAL_MID, METAL_DARK, 0.35 + 0.35 * t)
+    c = frame_tail(paint)
+    field_closing(c, FIELD_L, FIELD_R, lambda x, y: body_colour(int(x)), bottom=24.0, radius=7.0, rim=0.3)
+    tail_band(c, TAIL_H - 30.0)
     # a small ring of ten LEDs at the left of the bottom edge
     for i in range(10):
         a = math.radians(i * 36.0 - 72.0)
         led_glow(c, EDGE_L + 52 + 11 * math.cos(a), TAIL_H - 16 + 8 * math.sin(a), 1.8, i < 4)
-    for i in range(8):
-        x = EDGE_L + 90 + i * 14
-        c.rounded_rect(x, TAIL_H - 19.0, x + 8, TAIL_H - 12.0, 3.0, (0.03, 0.035, 0.045))
+    vents(c, 8, EDGE_L + 90, 14, TAIL_H - 19.0, TAIL_H - 12.0)
     return c
 
 
-@asset(RES + "skin_tail.bmp")
-def skin_tail(path):
-    write_keyed_bmp(tail_canvas(), path, KEY_WHITE)
+for _name, _write in frame_bitmaps(head_canvas, body_canvas, tail_canvas, prefix="skin_"):
+    asset(RES + _name)(_write)
 
 
 # --- frame buttons (16 x 16 over the head) ---------------------------------------------
 
-def head_patch(x0, y0, w, h):
-    head = head_canvas()
-    c = Canvas(w, h)
-    for y in range(h):
-        for x in range(w):
-            p = head.get(x0 + x, y0 + y)
-            col = mix(BACKDROP, p[:3], p[3])
-            c.set(x, y, [col[0], col[1], col[2], 1.0])
-    return c
-
-
-def frame_button(kind, state, path):
-    c = head_patch(460 if kind == "close" else 441, 80, 16, 16)
-    hover, pressed = state == "hover", state == "pressed"
-    c.circle(8.0, 8.6, 7.4, SHADOW, 0.45)
-    c.circle(8.0, 8.0, 7.0, METAL_DARK if pressed else mix(METAL_MID, METAL_DARK, 0.5))
-    c.ring(8.0, 8.0, 7.0, 1.1, ACCENT if hover else METAL_LIGHT, 0.95 if hover else 0.8)
-    ink = ACCENT if hover else (mix(TEXT, DIM, 0.3) if pressed else TEXT)
-    o = 0.6 if pressed else 0.0
-    if kind == "close":
-        c.line(5.2 + o, 5.2 + o, 10.8 + o, 10.8 + o, 1.6, ink)
-        c.line(10.8 + o, 5.2 + o, 5.2 + o, 10.8 + o, 1.6, ink)
-    else:
-        c.line(4.8 + o, 10.0 + o, 11.2 + o, 10.0 + o, 1.7, ink)
-    write_opaque_bmp(c, path)
-
-
-for _kind in ("close", "min"):
-    for _state in ("normal", "hover", "pressed"):
-        asset(RES + "%s_%s.bmp" % (_kind, _state))(functools.partial(frame_button, _kind, _state))
+for _name, _write in frame_buttons(head_canvas, kinds=("close", "min")):
+    asset(RES + _name)(_write)
 
 
 # --- command buttons (100 x 28, stretched; the caption is drawn over them) -----------
@@ -385,11 +308,7 @@ def board_picture(path):
 # --- icon -----------------------------------------------------------------------------------
 
 def icon_canvas(size):
-    c = Canvas(size, size)
-    cx = cy = size / 2.0
-    r = size / 2.0 - 1.0
-    c.circle(cx, cy, r, lambda x, y: mix((0.30, 0.33, 0.38), METAL_DARK, clamp01((y - cy + r) / (2 * r))))
-    c.ring(cx, cy, r, max(1.0, size / 20.0), METAL_LIGHT, 0.9)
+    c, cx, cy, r = icon_disc(size, top=(0.30, 0.33, 0.38))
     for i in range(10):
         a = math.radians(i * 36.0 - 90.0)
         lit = i in (0, 1, 2, 3)

@@ -13,10 +13,12 @@ Resources land in monitor_tool/res, skins in monitor_tool/Skin.
 
 import functools
 import math
-import struct
 
-from artkit import (ACCENT, ACCENT_DEEP, METAL_DARK, METAL_LIGHT, METAL_MID, TEXT, Canvas, clamp01, mix,
-                    rounded_rect_coverage, write_bmp24)
+from artkit import (ACCENT, ACCENT_DEEP, BACKDROP, DIM, KEY_MAGENTA, METAL_DARK, METAL_LIGHT, METAL_MID, SHADOW,
+                    TEXT, Canvas, body_strip, clamp01, display_glass, display_grid, field_closing, field_opening,
+                    frame_bitmaps, frame_buttons, frame_column, frame_head, frame_tail, glow_ring, head_metal,
+                    icon_disc, mix, recessed_field_column, status_light, tail_band, title_band, vents,
+                    write_ico, write_keyed_bmp, write_opaque_bmp)
 from assetreg import asset
 
 W = 532
@@ -24,273 +26,95 @@ HEAD_H = 113
 TAIL_H = 91
 EDGE_L, EDGE_R = 21, 503          # the body's visible columns
 FIELD_L, FIELD_R = 46, 334        # the recessed field behind the three pages
-CORNER = 26.0
 
 FIELD = (0.085, 0.095, 0.112)     # the pages' background
-SHADOW = (0.0, 0.0, 0.0)
-DIM = (0.32, 0.35, 0.39)
-KEY_WHITE = (1.0, 1.0, 1.0)
-KEY_MAGENTA = (1.0, 0.0, 1.0)
-BACKDROP = (0.06, 0.065, 0.075)   # what partial edge pixels are composed over
 
 RES = "monitor_tool/res/"
 SKIN = "monitor_tool/Skin/"
 
 
-def smoothstep(e0, e1, x):
-    t = clamp01((x - e0) / (e1 - e0))
-    return t * t * (3 - 2 * t)
-
-
-def solid(c, x, y):
-    p = c.get(x, y)
-    return tuple(p[:3])
-
-
-# --- writers --------------------------------------------------------------------------
-
-def keyed_rows(c, key):
-    """Bottom-up 24-bit rows: alpha below one half is the key colour, the rest
-    is composed over a dark backdrop (so edges never fade towards the key)."""
-    rows = []
-    pad = (4 - (c.w * 3) % 4) % 4
-    for y in range(c.h - 1, -1, -1):
-        row = bytearray()
-        for x in range(c.w):
-            p = c.get(x, y)
-            if p[3] < 0.5:
-                col = key
-            else:
-                col = mix(BACKDROP, p[:3], p[3])
-                # never the key itself
-                if all(v > 0.996 for v in col) and key == KEY_WHITE:
-                    col = (0.98, 0.98, 0.98)
-            row += bytes((int(round(clamp01(col[2]) * 255)), int(round(clamp01(col[1]) * 255)),
-                          int(round(clamp01(col[0]) * 255))))
-        row += b"\0" * pad
-        rows.append(bytes(row))
-    return b"".join(rows)
-
-
-def write_keyed_bmp(c, path, key):
-    write_bmp24(path, c.w, c.h, keyed_rows(c, key))
-
-
-def write_opaque_bmp(c, path):
-    write_keyed_bmp(c, path, BACKDROP)
-
-
-def write_ico(path, canvases):
-    """Icon file of 32-bit images (BGRA, bottom-up, with an AND mask)."""
-    images = []
-    for c in canvases:
-        xor = bytearray()
-        for y in range(c.h - 1, -1, -1):
-            for x in range(c.w):
-                p = c.get(x, y)
-                xor += bytes((int(round(clamp01(p[2]) * 255)), int(round(clamp01(p[1]) * 255)),
-                              int(round(clamp01(p[0]) * 255)), int(round(clamp01(p[3]) * 255))))
-        mask_stride = ((c.w + 31) // 32) * 4
-        mask = bytearray()
-        for y in range(c.h - 1, -1, -1):
-            bits = bytearray(mask_stride)
-            for x in range(c.w):
-                if c.get(x, y)[3] < 0.5:
-                    bits[x // 8] |= 0x80 >> (x % 8)
-            mask += bits
-        header = struct.pack("<IiiHHIIiiII", 40, c.w, c.h * 2, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
-        images.append(header + bytes(xor) + bytes(mask))
-    out = struct.pack("<HHH", 0, 1, len(images))
-    offset = 6 + 16 * len(images)
-    for c, data in zip(canvases, images):
-        out += struct.pack("<BBBBHHII", c.w % 256, c.h % 256, 0, 0, 1, 32, len(data), offset)
-        offset += len(data)
-    with open(path, "wb") as f:
-        f.write(out + b"".join(images))
-
-
 # --- the body strip: one row that the window stretches down ---------------------------
 
-def body_colour(x):
-    """Colour of one column of the body: bevelled metal edges, a recessed field
-    for the pages, plain metal under the page buttons."""
-    if x < EDGE_L or x >= EDGE_R:
-        return METAL_DARK
-    if x < EDGE_L + 2:
-        return mix(METAL_LIGHT, METAL_MID, 0.25 * (x - EDGE_L))
-    if x >= EDGE_R - 2:
-        return mix(METAL_DARK, SHADOW, 0.35)
-    if FIELD_L <= x < FIELD_R:
-        return FIELD
-    if x == FIELD_L - 1:
-        return mix(FIELD, SHADOW, 0.5)
-    if x == FIELD_L - 2:
-        return mix(METAL_MID, SHADOW, 0.25)
-    if x == FIELD_R:
-        return mix(METAL_MID, METAL_LIGHT, 0.55)
-    if x == FIELD_R + 1:
-        return mix(METAL_MID, ACCENT_DEEP, 0.35)
-    # brushed metal: a soft falloff towards the right edge
+def brushed(x):
+    """Brushed metal: a soft falloff towards the right edge."""
     t = (x - EDGE_L) / float(EDGE_R - EDGE_L)
     return mix(METAL_MID, METAL_DARK, 0.25 + 0.45 * t * t)
 
 
-@asset(RES + "frame_body.bmp")
-def frame_body(path):
-    c = Canvas(W, 1)
-    for x in range(W):
-        col = body_colour(x)
-        c.set(x, 0, (col[0], col[1], col[2], 1.0))
-    write_opaque_bmp(c, path)
+def body_colour(x):
+    """Colour of one column of the body: bevelled metal edges, a recessed field
+    for the pages, plain metal under the page buttons."""
+    return frame_column(x, 0.25, lambda x: recessed_field_column(x, FIELD_L, FIELD_R, FIELD, brushed))
+
+
+def body_canvas():
+    return body_strip(body_colour)
 
 
 # --- head -----------------------------------------------------------------------------
 
-def frame_outline(c, top, bottom, round_top):
-    """The frame's metal shape between rows top and bottom: rounded corners at
-    the top (head) or the bottom (tail), straight where it meets the body."""
-    def alpha(x, y):
-        y0 = top if round_top else top - CORNER * 2
-        y1 = bottom + CORNER * 2 if round_top else bottom
-        return rounded_rect_coverage(x, y, EDGE_L, y0, EDGE_R, y1, CORNER)
-    return alpha
+def head_column(x):
+    """The head's colours: the body's, plain metal over the field."""
+    return mix(METAL_MID, METAL_DARK, 0.3) if FIELD_L - 2 <= x < FIELD_R + 2 else body_colour(x)
 
 
 @functools.lru_cache(maxsize=1)
 def head_canvas():
     """The head picture; callers only read it."""
-    c = Canvas(W, HEAD_H)
-    shape = frame_outline(c, 4.0, HEAD_H, True)
-
-    def paint(x, y):
-        t = y / float(HEAD_H)
-        col = body_colour(int(x))
-        if FIELD_L - 2 <= x < FIELD_R + 2:
-            col = mix(METAL_MID, METAL_DARK, 0.3)
-        top = mix(mix(METAL_MID, METAL_LIGHT, 0.25), col, smoothstep(0.0, 0.55, t))
-        grain = 0.010 * math.sin(y * 1.7 + math.sin(x * 0.05) * 3.0)
-        return tuple(clamp01(v + grain) for v in top)
-
-    for y in range(HEAD_H):
-        for x in range(W):
-            a = shape(x + 0.5, y + 0.5)
-            if a > 0.0:
-                c.set(x, y, list(paint(x + 0.5, y + 0.5)) + [a])
-    # the top highlight of the frame
-    c.ring_rect(EDGE_L, 4.0, EDGE_R, HEAD_H + CORNER * 2, CORNER, 1.6, METAL_LIGHT, 0.85)
+    c = frame_head(head_metal(head_column))
 
     # the display: a recessed strip with a live trace across it
     dx0, dy0, dx1, dy1 = 48.0, 20.0, 484.0, 66.0
-    c.rounded_rect(dx0 - 1, dy0 - 1, dx1 + 1, dy1 + 1, 9.0, mix(METAL_LIGHT, METAL_MID, 0.4), 0.9)
-    c.rounded_rect(dx0, dy0, dx1, dy1, 8.0, (0.035, 0.045, 0.06))
-    for gx in range(int(dx0) + 18, int(dx1), 24):
-        c.line(gx, dy0 + 4, gx, dy1 - 4, 1.0, ACCENT_DEEP, 0.22)
-    for gy in (dy0 + 12, (dy0 + dy1) / 2.0, dy1 - 12):
-        c.line(dx0 + 6, gy, dx1 - 6, gy, 1.0, ACCENT_DEEP, 0.22)
-    trace = []
-    n = 120
-    for i in range(n + 1):
-        x = dx0 + 10 + (dx1 - dx0 - 20) * i / float(n)
-        s = i / float(n)
-        beat = math.exp(-((s * 6.0) % 1.0 - 0.45) ** 2 * 140.0)
-        y = (dy0 + dy1) / 2.0 + 4.0 * math.sin(s * 17.0) - 15.0 * beat + 7.0 * math.exp(
-            -((s * 6.0) % 1.0 - 0.52) ** 2 * 400.0)
-        trace.append((x, y))
-    for (xa, ya), (xb, yb) in zip(trace, trace[1:]):
-        c.line(xa, ya, xb, yb, 4.0, ACCENT, 0.12)
-    for (xa, ya), (xb, yb) in zip(trace, trace[1:]):
-        c.line(xa, ya, xb, yb, 1.6, mix(ACCENT, TEXT, 0.25), 0.95)
-    # a glint on the display glass
-    c.rounded_rect(dx0 + 4, dy0 + 2, dx1 - 4, dy0 + 9, 4.0, TEXT, 0.05)
 
-    # the title band and its separator
-    c.line(EDGE_L + 14, 74.0, EDGE_R - 14, 74.0, 1.0, SHADOW, 0.45)
-    c.line(EDGE_L + 14, 75.0, EDGE_R - 14, 75.0, 1.0, METAL_LIGHT, 0.25)
+    def trace(c):
+        display_grid(c, dx0, dy0, dx1, dy1)
+        pts = []
+        n = 120
+        for i in range(n + 1):
+            x = dx0 + 10 + (dx1 - dx0 - 20) * i / float(n)
+            s = i / float(n)
+            beat = math.exp(-((s * 6.0) % 1.0 - 0.45) ** 2 * 140.0)
+            y = (dy0 + dy1) / 2.0 + 4.0 * math.sin(s * 17.0) - 15.0 * beat + 7.0 * math.exp(
+                -((s * 6.0) % 1.0 - 0.52) ** 2 * 400.0)
+            pts.append((x, y))
+        for (xa, ya), (xb, yb) in zip(pts, pts[1:]):
+            c.line(xa, ya, xb, yb, 4.0, ACCENT, 0.12)
+        for (xa, ya), (xb, yb) in zip(pts, pts[1:]):
+            c.line(xa, ya, xb, yb, 1.6, mix(ACCENT, TEXT, 0.25), 0.95)
+    display_glass(c, dx0, dy0, dx1, dy1, trace)
 
+    title_band(c)
     # the recessed field begins below the title, with rounded top corners
-    c.rounded_rect(FIELD_L - 2, 104.0, FIELD_R + 2, HEAD_H + 20, 6.0, mix(METAL_MID, SHADOW, 0.25))
-    c.rounded_rect(FIELD_L, 105.0, FIELD_R, HEAD_H + 20, 5.0, FIELD)
-    c.line(FIELD_L + 6, 106.0, FIELD_R - 6, 106.0, 1.0, ACCENT, 0.35)
+    field_opening(c, FIELD_L, FIELD_R, FIELD)
     return c
-
-
-@asset(RES + "frame_head.bmp")
-def frame_head(path):
-    write_keyed_bmp(head_canvas(), path, KEY_WHITE)
 
 
 # --- tail -----------------------------------------------------------------------------
 
 def tail_canvas():
-    c = Canvas(W, TAIL_H)
-    shape = frame_outline(c, 0.0, TAIL_H - 4.0, False)
-    for y in range(TAIL_H):
+    def paint(x, y):
         t = y / float(TAIL_H)
-        for x in range(W):
-            a = shape(x + 0.5, y + 0.5)
-            if a <= 0.0:
-                continue
-            col = body_colour(x)
-            if not (FIELD_L - 2 <= x < FIELD_R + 2):
-                col = mix(col, METAL_DARK, 0.5 * t)
-            else:
-                col = mix(METAL_MID, METAL_DARK, 0.3 + 0.4 * t)
-            c.set(x, y, [col[0], col[1], col[2], a])
+        if not (FIELD_L - 2 <= x < FIELD_R + 2):
+            return mix(body_colour(x), METAL_DARK, 0.5 * t)
+        return mix(METAL_MID, METAL_DARK, 0.3 + 0.4 * t)
+    c = frame_tail(paint)
     # the field closes with rounded bottom corners a few rows down
-    c.rounded_rect(FIELD_L - 2, -20.0, FIELD_R + 2, 6.0, 6.0, mix(METAL_MID, METAL_LIGHT, 0.35))
-    c.rounded_rect(FIELD_L, -20.0, FIELD_R, 4.0, 5.0, FIELD)
+    field_closing(c, FIELD_L, FIELD_R, FIELD)
     # a cyan accent line and vent slots along the bottom
-    c.line(EDGE_L + 24, TAIL_H - 26.0, EDGE_R - 24, TAIL_H - 26.0, 1.2, ACCENT, 0.55)
-    c.line(EDGE_L + 24, TAIL_H - 25.0, EDGE_R - 24, TAIL_H - 25.0, 1.0, SHADOW, 0.35)
-    for i in range(9):
-        x = EDGE_L + 40 + i * 14
-        c.rounded_rect(x, TAIL_H - 18.0, x + 8, TAIL_H - 10.0, 3.0, (0.03, 0.035, 0.045))
-    c.circle(EDGE_R - 46, TAIL_H - 14.0, 3.2, ACCENT, 0.9)
-    c.ring(EDGE_R - 46, TAIL_H - 14.0, 6.0, 1.2, ACCENT_DEEP, 0.8)
+    tail_band(c, TAIL_H - 26.0)
+    vents(c, 9, EDGE_L + 40, 14, TAIL_H - 18.0, TAIL_H - 10.0)
+    status_light(c, TAIL_H - 14.0, ACCENT, ACCENT_DEEP)
     return c
 
 
-@asset(RES + "frame_tail.bmp")
-def frame_tail(path):
-    write_keyed_bmp(tail_canvas(), path, KEY_WHITE)
+for _name, _write in frame_bitmaps(head_canvas, body_canvas, tail_canvas):
+    asset(RES + _name)(_write)
 
 
 # --- frame buttons (16 x 16, over the head) -------------------------------------------
 
-def head_patch(x0, y0, w, h):
-    head = head_canvas()
-    c = Canvas(w, h)
-    for y in range(h):
-        for x in range(w):
-            p = head.get(x0 + x, y0 + y)
-            col = mix(BACKDROP, p[:3], p[3])
-            c.set(x, y, [col[0], col[1], col[2], 1.0])
-    return c
-
-
-def frame_button(kind, state, path):
-    x0 = 460 if kind == "hide" else 441
-    c = head_patch(x0, 80, 16, 16)
-    cx = cy = 8.0
-    hover = state == "hover"
-    pressed = state == "pressed"
-    c.circle(cx, cy + 0.6, 7.4, SHADOW, 0.45)
-    body = mix(METAL_MID, METAL_DARK, 0.5) if not pressed else METAL_DARK
-    c.circle(cx, cy, 7.0, body)
-    c.ring(cx, cy, 7.0, 1.1, ACCENT if hover else METAL_LIGHT, 0.95 if hover else 0.8)
-    ink = ACCENT if hover else (mix(TEXT, DIM, 0.3) if pressed else TEXT)
-    o = 0.6 if pressed else 0.0
-    if kind == "hide":
-        c.line(5.2 + o, 5.2 + o, 10.8 + o, 10.8 + o, 1.6, ink)
-        c.line(10.8 + o, 5.2 + o, 5.2 + o, 10.8 + o, 1.6, ink)
-    else:
-        c.line(4.8 + o, 10.0 + o, 11.2 + o, 10.0 + o, 1.7, ink)
-    write_opaque_bmp(c, path)
-
-
-for _kind in ("hide", "min"):
-    for _state in ("normal", "hover", "pressed"):
-        asset(RES + "%s_%s.bmp" % (_kind, _state))(functools.partial(frame_button, _kind, _state))
+for _name, _write in frame_buttons(head_canvas):
+    asset(RES + _name)(_write)
 
 
 # --- step buttons (16 x 16, over the pages' field) ------------------------------------
@@ -338,16 +162,6 @@ def page_backdrop(top):
                 col = body_colour(gx)
             c.set(x, y, [col[0], col[1], col[2], 1.0])
     return c
-
-
-def glow_ring(c, cx, cy, r, spread, colour, alpha):
-    def fn(x, y):
-        d = math.hypot(x - cx, y - cy) - r
-        if d < -2.0 or d > spread:
-            return None
-        a = alpha * (1.0 - clamp01(d / spread)) ** 2 * clamp01((d + 2.0) / 2.0)
-        return (colour, a) if a > 0.002 else None
-    c.shade(cx - r - spread, cy - r - spread, cx + r + spread, cy + r + spread, fn)
 
 
 def round_button(c, cx, cy, r, state):
@@ -502,11 +316,7 @@ def splash(path):
 # --- icon ---------------------------------------------------------------------------------
 
 def icon_canvas(size):
-    c = Canvas(size, size)
-    cx = cy = size / 2.0
-    r = size / 2.0 - 1.0
-    c.circle(cx, cy, r, lambda x, y: mix((0.34, 0.37, 0.41), METAL_DARK, clamp01((y - cy + r) / (2 * r))))
-    c.ring(cx, cy, r, max(1.0, size / 20.0), METAL_LIGHT, 0.9)
+    c, cx, cy, r = icon_disc(size)
     # a pulse trace across the face
     pts = [(0.12, 0.55), (0.34, 0.55), (0.42, 0.30), (0.52, 0.78), (0.60, 0.45), (0.66, 0.55), (0.88, 0.55)]
     pts = [(x * size, y * size) for x, y in pts]

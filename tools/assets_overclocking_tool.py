@@ -16,10 +16,11 @@ Resources land in overclocking_tool/res, skins in overclocking_tool/Skin.
 import functools
 import math
 
-from artkit import ACCENT, ACCENT_DEEP, METAL_DARK, METAL_LIGHT, METAL_MID, TEXT, Canvas, clamp01, mix
+from artkit import (ACCENT, ACCENT_DEEP, DIM, METAL_DARK, METAL_LIGHT, METAL_MID, SHADOW, TEXT, Canvas, body_strip,
+                    clamp01, display_glass, display_grid, field_closing, field_opening, frame_bitmaps, frame_buttons,
+                    frame_column, frame_head, frame_tail, head_metal, icon_disc, mix, recessed_field_column,
+                    smoothstep, status_light, tail_band, title_band, vents, write_ico, write_opaque_bmp)
 from assetreg import asset
-from assets_monitor_tool import (BACKDROP, CORNER, KEY_WHITE, SHADOW, frame_outline, smoothstep, write_ico,
-                                 write_keyed_bmp, write_opaque_bmp)
 
 W = 532
 HEAD_H = 113
@@ -28,7 +29,6 @@ EDGE_L, EDGE_R = 21, 503          # the body's visible columns
 FIELD_L, FIELD_R = 48, 472        # the recessed field behind viewer, sliders and lists
 FIELD = (0.075, 0.085, 0.100)
 WARM = (1.0, 0.55, 0.12)          # the overclocking accent, used sparingly
-DIM = (0.32, 0.35, 0.39)
 
 RES = "overclocking_tool/res/"
 SKIN = "overclocking_tool/Skin/"
@@ -36,34 +36,17 @@ SKIN = "overclocking_tool/Skin/"
 
 # --- the body row ----------------------------------------------------------------------
 
-def body_colour(x):
-    if x < EDGE_L or x >= EDGE_R:
-        return METAL_DARK
-    if x < EDGE_L + 2:
-        return mix(METAL_LIGHT, METAL_MID, 0.25 * (x - EDGE_L))
-    if x >= EDGE_R - 2:
-        return mix(METAL_DARK, SHADOW, 0.35)
-    if FIELD_L <= x < FIELD_R:
-        return FIELD
-    if x == FIELD_L - 1:
-        return mix(FIELD, SHADOW, 0.5)
-    if x == FIELD_L - 2:
-        return mix(METAL_MID, SHADOW, 0.25)
-    if x == FIELD_R:
-        return mix(METAL_MID, METAL_LIGHT, 0.55)
-    if x == FIELD_R + 1:
-        return mix(METAL_MID, ACCENT_DEEP, 0.35)
+def brushed(x):
     t = abs((x - (EDGE_L + EDGE_R) / 2.0) / ((EDGE_R - EDGE_L) / 2.0))
     return mix(METAL_MID, METAL_DARK, 0.2 + 0.4 * t)
 
 
-@asset(RES + "frame_body.bmp")
-def frame_body(path):
-    c = Canvas(W, 1)
-    for x in range(W):
-        col = body_colour(x)
-        c.set(x, 0, (col[0], col[1], col[2], 1.0))
-    write_opaque_bmp(c, path)
+def body_colour(x):
+    return frame_column(x, 0.25, lambda x: recessed_field_column(x, FIELD_L, FIELD_R, FIELD, brushed))
+
+
+def body_canvas():
+    return body_strip(body_colour)
 
 
 # --- head ------------------------------------------------------------------------------
@@ -89,134 +72,69 @@ def tachometer(c, cx, cy, r):
     c.circle(cx, cy, 3.2, METAL_LIGHT)
 
 
+def head_column(x):
+    return mix(METAL_MID, METAL_DARK, 0.3) if FIELD_L - 2 <= x < FIELD_R + 2 else body_colour(x)
+
+
 @functools.lru_cache(maxsize=1)
 def head_canvas():
-    c = Canvas(W, HEAD_H)
-    shape = frame_outline(c, 4.0, HEAD_H, True)
-
-    def paint(x, y):
-        t = y / float(HEAD_H)
-        col = body_colour(int(x))
-        if FIELD_L - 2 <= x < FIELD_R + 2:
-            col = mix(METAL_MID, METAL_DARK, 0.3)
-        top = mix(mix(METAL_MID, METAL_LIGHT, 0.25), col, smoothstep(0.0, 0.55, t))
-        grain = 0.010 * math.sin(y * 1.7 + math.sin(x * 0.05) * 3.0)
-        return tuple(clamp01(v + grain) for v in top)
-
-    for y in range(HEAD_H):
-        for x in range(W):
-            a = shape(x + 0.5, y + 0.5)
-            if a > 0.0:
-                c.set(x, y, list(paint(x + 0.5, y + 0.5)) + [a])
-    c.ring_rect(EDGE_L, 4.0, EDGE_R, HEAD_H + CORNER * 2, CORNER, 1.6, METAL_LIGHT, 0.85)
+    c = frame_head(head_metal(head_column))
 
     # the display: a clock signal whose period shortens from left to right
     dx0, dy0, dx1, dy1 = 48.0, 20.0, 436.0, 66.0
-    c.rounded_rect(dx0 - 1, dy0 - 1, dx1 + 1, dy1 + 1, 9.0, mix(METAL_LIGHT, METAL_MID, 0.4), 0.9)
-    c.rounded_rect(dx0, dy0, dx1, dy1, 8.0, (0.035, 0.045, 0.06))
-    for gx in range(int(dx0) + 18, int(dx1), 24):
-        c.line(gx, dy0 + 4, gx, dy1 - 4, 1.0, ACCENT_DEEP, 0.22)
-    for gy in (dy0 + 12, (dy0 + dy1) / 2.0, dy1 - 12):
-        c.line(dx0 + 6, gy, dx1 - 6, gy, 1.0, ACCENT_DEEP, 0.22)
-    hi, lo = dy0 + 12.0, dy1 - 12.0
-    x = dx0 + 10.0
-    level = lo
-    pts = [(x, level)]
-    half = 22.0
-    while x < dx1 - 12.0:
-        x = min(x + half, dx1 - 12.0)
-        pts.append((x, level))
-        level = hi if level == lo else lo
-        pts.append((x, level))
-        half = max(6.0, half * 0.93)
-    for (xa, ya), (xb, yb) in zip(pts, pts[1:]):
-        c.line(xa, ya, xb, yb, 4.0, ACCENT, 0.12)
-    for i, ((xa, ya), (xb, yb)) in enumerate(zip(pts, pts[1:])):
-        t = clamp01((xa - dx0) / (dx1 - dx0))
-        c.line(xa, ya, xb, yb, 1.6, mix(mix(ACCENT, TEXT, 0.25), WARM, smoothstep(0.55, 1.0, t)), 0.95)
-    c.rounded_rect(dx0 + 4, dy0 + 2, dx1 - 4, dy0 + 9, 4.0, TEXT, 0.05)
+
+    def signal(c):
+        display_grid(c, dx0, dy0, dx1, dy1)
+        hi, lo = dy0 + 12.0, dy1 - 12.0
+        x = dx0 + 10.0
+        level = lo
+        pts = [(x, level)]
+        half = 22.0
+        while x < dx1 - 12.0:
+            x = min(x + half, dx1 - 12.0)
+            pts.append((x, level))
+            level = hi if level == lo else lo
+            pts.append((x, level))
+            half = max(6.0, half * 0.93)
+        for (xa, ya), (xb, yb) in zip(pts, pts[1:]):
+            c.line(xa, ya, xb, yb, 4.0, ACCENT, 0.12)
+        for i, ((xa, ya), (xb, yb)) in enumerate(zip(pts, pts[1:])):
+            t = clamp01((xa - dx0) / (dx1 - dx0))
+            c.line(xa, ya, xb, yb, 1.6, mix(mix(ACCENT, TEXT, 0.25), WARM, smoothstep(0.55, 1.0, t)), 0.95)
+    display_glass(c, dx0, dy0, dx1, dy1, signal)
     tachometer(c, 462.0, 43.0, 24.0)
 
-    # the title band and its separator
-    c.line(EDGE_L + 14, 74.0, EDGE_R - 14, 74.0, 1.0, SHADOW, 0.45)
-    c.line(EDGE_L + 14, 75.0, EDGE_R - 14, 75.0, 1.0, METAL_LIGHT, 0.25)
-
+    title_band(c)
     # the recessed field begins below the title
-    c.rounded_rect(FIELD_L - 2, 104.0, FIELD_R + 2, HEAD_H + 20, 6.0, mix(METAL_MID, SHADOW, 0.25))
-    c.rounded_rect(FIELD_L, 105.0, FIELD_R, HEAD_H + 20, 5.0, FIELD)
-    c.line(FIELD_L + 6, 106.0, FIELD_R - 6, 106.0, 1.0, ACCENT, 0.35)
+    field_opening(c, FIELD_L, FIELD_R, FIELD)
     return c
-
-
-@asset(RES + "frame_head.bmp")
-def frame_head(path):
-    write_keyed_bmp(head_canvas(), path, KEY_WHITE)
 
 
 # --- foot ------------------------------------------------------------------------------
 
-@asset(RES + "frame_tail.bmp")
-def frame_tail(path):
-    c = Canvas(W, TAIL_H)
-    shape = frame_outline(c, 0.0, TAIL_H - 4.0, False)
-    for y in range(TAIL_H):
+def foot_canvas():
+    def paint(x, y):
         t = y / float(TAIL_H)
-        for x in range(W):
-            a = shape(x + 0.5, y + 0.5)
-            if a <= 0.0:
-                continue
-            if FIELD_L - 2 <= x < FIELD_R + 2:
-                col = mix(METAL_MID, METAL_DARK, 0.3 + 0.4 * t)
-            else:
-                col = mix(body_colour(x), METAL_DARK, 0.5 * t)
-            c.set(x, y, [col[0], col[1], col[2], a])
+        if FIELD_L - 2 <= x < FIELD_R + 2:
+            return mix(METAL_MID, METAL_DARK, 0.3 + 0.4 * t)
+        return mix(body_colour(x), METAL_DARK, 0.5 * t)
+    c = frame_tail(paint)
     # the field closes a few rows down, just under the Apply button
-    c.rounded_rect(FIELD_L - 2, -20.0, FIELD_R + 2, 6.0, 6.0, mix(METAL_MID, METAL_LIGHT, 0.35))
-    c.rounded_rect(FIELD_L, -20.0, FIELD_R, 4.0, 5.0, FIELD)
-    c.line(EDGE_L + 24, TAIL_H - 26.0, EDGE_R - 24, TAIL_H - 26.0, 1.2, ACCENT, 0.55)
-    c.line(EDGE_L + 24, TAIL_H - 25.0, EDGE_R - 24, TAIL_H - 25.0, 1.0, SHADOW, 0.35)
-    for i in range(9):
-        x = EDGE_L + 40 + i * 14
-        c.rounded_rect(x, TAIL_H - 18.0, x + 8, TAIL_H - 10.0, 3.0, (0.03, 0.035, 0.045))
-    c.circle(EDGE_R - 46, TAIL_H - 14.0, 3.2, WARM, 0.9)
-    c.ring(EDGE_R - 46, TAIL_H - 14.0, 6.0, 1.2, mix(WARM, SHADOW, 0.4), 0.8)
-    write_keyed_bmp(c, path, KEY_WHITE)
+    field_closing(c, FIELD_L, FIELD_R, FIELD)
+    tail_band(c, TAIL_H - 26.0)
+    vents(c, 9, EDGE_L + 40, 14, TAIL_H - 18.0, TAIL_H - 10.0)
+    status_light(c, TAIL_H - 14.0, WARM, mix(WARM, SHADOW, 0.4))
+    return c
+
+
+for _name, _write in frame_bitmaps(head_canvas, body_canvas, foot_canvas):
+    asset(RES + _name)(_write)
 
 
 # --- frame buttons (16 x 16, over the head) ----------------------------------------------
 
-def head_patch(x0, y0, w, h):
-    head = head_canvas()
-    c = Canvas(w, h)
-    for y in range(h):
-        for x in range(w):
-            p = head.get(x0 + x, y0 + y)
-            col = mix(BACKDROP, p[:3], p[3])
-            c.set(x, y, [col[0], col[1], col[2], 1.0])
-    return c
-
-
-def frame_button(kind, state, path):
-    c = head_patch(460 if kind == "hide" else 441, 80, 16, 16)
-    cx = cy = 8.0
-    hover = state == "hover"
-    pressed = state == "pressed"
-    c.circle(cx, cy + 0.6, 7.4, SHADOW, 0.45)
-    c.circle(cx, cy, 7.0, METAL_DARK if pressed else mix(METAL_MID, METAL_DARK, 0.5))
-    c.ring(cx, cy, 7.0, 1.1, ACCENT if hover else METAL_LIGHT, 0.95 if hover else 0.8)
-    ink = ACCENT if hover else (mix(TEXT, DIM, 0.3) if pressed else TEXT)
-    o = 0.6 if pressed else 0.0
-    if kind == "hide":
-        c.line(5.2 + o, 5.2 + o, 10.8 + o, 10.8 + o, 1.6, ink)
-        c.line(10.8 + o, 5.2 + o, 5.2 + o, 10.8 + o, 1.6, ink)
-    else:
-        c.line(4.8 + o, 10.0 + o, 11.2 + o, 10.0 + o, 1.7, ink)
-    write_opaque_bmp(c, path)
-
-
-for _kind in ("hide", "min"):
-    for _state in ("normal", "hover", "pressed"):
-        asset(RES + "%s_%s.bmp" % (_kind, _state))(functools.partial(frame_button, _kind, _state))
+for _name, _write in frame_buttons(head_canvas):
+    asset(RES + _name)(_write)
 
 
 # --- Apply (80 x 28 at (226, 602), the caption drawn by the button) ----------------------
@@ -282,11 +200,7 @@ for _dir in ("l", "r"):
 # --- icon --------------------------------------------------------------------------------
 
 def icon_canvas(size):
-    c = Canvas(size, size)
-    cx = cy = size / 2.0
-    r = size / 2.0 - 1.0
-    c.circle(cx, cy, r, lambda x, y: mix((0.34, 0.37, 0.41), METAL_DARK, clamp01((y - cy + r) / (2 * r))))
-    c.ring(cx, cy, r, max(1.0, size / 20.0), METAL_LIGHT, 0.9)
+    c, cx, cy, r = icon_disc(size)
     start, end = math.radians(135.0), math.radians(405.0)
     for i in range(7):
         t = i / 6.0

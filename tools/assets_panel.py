@@ -12,7 +12,8 @@ import functools
 import math
 
 import artkit
-from artkit import ACCENT, ACCENT_DEEP, METAL_DARK, METAL_LIGHT, METAL_MID, TEXT, Canvas, clamp01, mix
+from artkit import (ACCENT, ACCENT_DEEP, METAL_DARK, METAL_LIGHT, METAL_MID, TEXT, Canvas, clamp01, glow_ring, mix,
+                    smoothstep)
 from assetreg import asset
 
 BAR_W = 152
@@ -25,11 +26,6 @@ CORNER = 18.0
 
 SHADOW = (0.0, 0.0, 0.0)
 DIM = (0.30, 0.34, 0.38)
-
-
-def smoothstep(e0, e1, x):
-    t = clamp01((x - e0) / (e1 - e0))
-    return t * t * (3 - 2 * t)
 
 
 # --- shapes beyond the kit ------------------------------------------------------
@@ -69,17 +65,6 @@ def arc(c, cx, cy, r, a0, a1, width, colour, alpha=1.0):
             return None
         return colour, cov * alpha
     c.shade(cx - r - width, cy - r - width, cx + r + width, cy + r + width, fn)
-
-
-def glow_ring(c, cx, cy, r, spread, colour, alpha):
-    """Soft halo just outside radius r."""
-    def fn(x, y):
-        d = math.hypot(x - cx, y - cy) - r
-        if d < -2.0 or d > spread:
-            return None
-        a = alpha * (1.0 - clamp01(d / spread)) ** 2 * clamp01((d + 2.0) / 2.0)
-        return (colour, a) if a > 0.002 else None
-    c.shade(cx - r - spread, cy - r - spread, cx + r + spread, cy + r + spread, fn)
 
 
 def rounded_alpha(w, h, r, top=True, bottom=True):
