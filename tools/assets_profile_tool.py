@@ -11,9 +11,8 @@ Everything lands in profile_tool/ of the asset folder.
 
 import math
 
-from artkit import ACCENT, ACCENT_DEEP, METAL_DARK, METAL_LIGHT, METAL_MID, TEXT, Canvas, clamp01, mix
+from artkit import ACCENT, ACCENT_DEEP, METAL_DARK, METAL_LIGHT, METAL_MID, TEXT, Canvas, clamp01, mix, write_ico
 from assetreg import asset
-from assets_monitor_tool import write_ico
 
 OUT = "profile_tool/"
 W = 700
