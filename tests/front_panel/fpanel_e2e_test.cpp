@@ -11,12 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fpanel_window.h"
+#include "io_request.h"
 #include "panel_shared.h"
 #include "test_support/driver.h"
 #include "test_support/files.h"
@@ -151,12 +154,12 @@ protected:
         return n;
     }
 
-    // The front panel row: hovered until its caption shows, then clicked.
-    void ClickFrontPanelRow() {
+    // A row of the bar: hovered until its caption shows, then clicked.
+    void ClickRow(int row) {
         int screenW = GetSystemMetrics(SM_CXSCREEN);
         RECT r = {};
         GetWindowRect(bar, &r);
-        int rowY = r.top + 88 + 75 * 3 + 64;
+        int rowY = r.top + 88 + 75 * row + 64;
         ASSERT_TRUE(fptest::MoveTo(screenW - 1, rowY));
         ASSERT_TRUE(WaitFor([&] {
             GetWindowRect(bar, &r);
@@ -167,6 +170,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return CaptionPixels() > 20; }, 15000)) << "the row shows no caption";
         test_support::SendClick();
     }
+    void ClickFrontPanelRow() { ClickRow(3); }
 
     void OpenTool() {
         ASSERT_NO_FATAL_FAILURE(ClickFrontPanelRow());
@@ -248,6 +252,126 @@ protected:
         BoardControlReply reply = {};
         if (r.ok && r.returned >= sizeof reply) memcpy(&reply, r.out.data(), sizeof reply);
         return reply.value;
+    }
+
+    // --- the real overclocking tool ------------------------------------------------------
+
+    HWND oc = nullptr;
+
+    uint32_t Smbus(BYTE slave, uint32_t reg) {
+        drvtest::Reply r = drvtest::BoardOp(device, BOARD_OP_REG_GET, BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, slave), reg,
+                                            0, 0, sizeof(BoardControlReply));
+        BoardControlReply reply = {};
+        if (r.ok && r.returned >= sizeof reply) memcpy(&reply, r.out.data(), sizeof reply);
+        return reply.value;
+    }
+    bool SetSmbus(BYTE slave, uint32_t reg, uint32_t value) {
+        return drvtest::BoardOp(device, BOARD_OP_REG_SET, BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, slave), reg, value).ok !=
+               FALSE;
+    }
+    double ChipMHz() { return Smbus(0xD2, 0x100) / 1000.0; }
+    int SliderPos() { return static_cast<int>(SendMessageW(GetDlgItem(oc, 1314), TBM_GETPOS, 0, 0)); }
+
+    // The board's access log as it grows, each entry with the tick it was seen at.
+    struct Seen {
+        BoardLogEntry entry;
+        DWORD tick;
+    };
+    std::vector<Seen> seen;
+    void Collect() {
+        DWORD now = GetTickCount();
+        for (const BoardLogEntry& e : drvtest::ReadLog(device, true)) seen.push_back({e, now});
+    }
+    static bool SmbusEntry(const BoardLogEntry& e, uint32_t kind, BYTE slave) {
+        return (e.kind & kind) && (e.address & 0xFF) == slave;
+    }
+    // A read of the clock generator's registers; a write of them (not the
+    // byte count, register 8, which a measurement sets and puts back).
+    static bool ClockRead(const BoardLogEntry& e) {
+        return SmbusEntry(e, IOCMD_SMBUS_READ, 0xD2) && e.length > 1;
+    }
+    static bool ClockWrite(const BoardLogEntry& e) {
+        return SmbusEntry(e, IOCMD_SMBUS_WRITE, 0xD2) && e.length > 1;
+    }
+    int ClockWritesSince(size_t from) {
+        int n = 0;
+        for (size_t i = from; i < seen.size(); ++i) n += ClockWrite(seen[i].entry);
+        return n;
+    }
+    // The codes written to the KorTwo's register 2 (the QPI PLL rail).
+    std::vector<uint32_t> QpiWritesSince(size_t from) {
+        std::vector<uint32_t> codes;
+        for (size_t i = from; i < seen.size(); ++i)
+            if (SmbusEntry(seen[i].entry, IOCMD_SMBUS_WRITE, 0x54) && seen[i].entry.reg == 2)
+                codes.push_back(seen[i].entry.value & 0xFF);
+        return codes;
+    }
+
+    // The clock thread measures, no ramp under way: two reads of the clock
+    // generator at least a second apart with no write after them (a ramp goes
+    // on without pauses; measurements come every 3 s).
+    bool WaitMeasuring(size_t from) {
+        return WaitFor([&] {
+            Collect();
+            bool have = false;
+            DWORD first = 0;
+            for (size_t i = from; i < seen.size(); ++i) {
+                if (ClockWrite(seen[i].entry)) have = false;
+                if (!ClockRead(seen[i].entry)) continue;
+                if (!have) {
+                    have = true;
+                    first = seen[i].tick;
+                } else if (seen[i].tick - first >= 1000) {
+                    return true;
+                }
+            }
+            return false;
+        }, 30000);
+    }
+
+    // The clock generator's traffic since `from`, for a failure's message.
+    std::string ClockTraffic(size_t from) {
+        std::ostringstream out;
+        int shown = 0;
+        for (size_t i = seen.size(); i > from && shown < 40; --i) {
+            const BoardLogEntry& e = seen[i - 1].entry;
+            if ((e.address & 0xFF) != 0xD2) continue;
+            out << "\n  " << seen[i - 1].tick << (e.kind & IOCMD_SMBUS_WRITE ? " write" : " read") << " reg " << e.reg
+                << " length " << e.length;
+            ++shown;
+        }
+        return out.str();
+    }
+
+    // The recording stand-in makes way for the real overclocking tool, which
+    // the bar's Overclocking row starts.
+    void SwapInTheRealOverclockingTool() {
+        HWND standIn = FindWindowW(HP_DIALOG_CLASS, HP_TITLE_OC);
+        ASSERT_NE(nullptr, standIn);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(standIn, &pid);
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+        ASSERT_NE(nullptr, process);
+        PostMessageW(standIn, RegisterWindowMessageW(HP_MSG_EXIT_OC), 0, 0);
+        DWORD ended = WaitForSingleObject(process, 20000);
+        CloseHandle(process);
+        ASSERT_EQ(WAIT_OBJECT_0, ended) << "the stand-in did not end";
+        // The board's strap runs the clock at 266.67 MHz, far above the
+        // panel's values (133-160 MHz), and a ramp takes 1 MHz a round: the
+        // clock generator is set to 136 MHz first (its PLL: M 32, N 408 on
+        // the 32 MHz reference, divider 3; register 1 bit 4 selects the PLL).
+        ASSERT_TRUE(SetSmbus(0xD2, 11, 0x20));
+        ASSERT_TRUE(SetSmbus(0xD2, 12, 51));
+        ASSERT_TRUE(SetSmbus(0xD2, 1, Smbus(0xD2, 1) | 0x10));
+        ASSERT_NEAR(136.0, ChipMHz(), 0.01);
+        ASSERT_TRUE(CopyFileW((std::wstring(kInstalled) + L"\\KCHOC\\Overclocking.exe").c_str(),
+                              (Folder() + L"KCHOC\\Overclocking.exe").c_str(), FALSE));
+        ASSERT_NO_FATAL_FAILURE(ClickRow(1));
+        ASSERT_TRUE(WaitFor([&] { return (oc = FindWindowW(HP_DIALOG_CLASS, HP_TITLE_OC)) != nullptr; }, 30000))
+            << "the row did not start the overclocking tool";
+        // Ready once its clock thread has set the slider from the clock generator.
+        ASSERT_TRUE(WaitFor([&] { return SliderPos() == static_cast<int>(ChipMHz()); }, 20000))
+            << "slider " << SliderPos() << ", chip " << ChipMHz() << " MHz";
     }
 
     void ExpectBox(const wchar_t* text) {
@@ -431,6 +555,55 @@ TEST_F(FrontPanelE2E, Board2WithTheRealPanelAndMonitor) {
     ASSERT_TRUE(panel.Press(1));
     ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(tool); }));
     EXPECT_EQ(before, panel.Received().size()) << "the tool sent a key while it took the panel as absent";
+
+    // With the real overclocking tool, from the panel's own buttons.
+    ASSERT_NO_FATAL_FAILURE(SwapInTheRealOverclockingTool());
+    fptest::MoveTo(GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) - 20);
+    // The overclocking page's live values: its clock stepped from 133 to 134
+    // MHz moves the slider and waits for Apply; the clock thread measures on
+    // and writes no clock. Opening the list and a value only ask.
+    drvtest::ReadLog(device, true);
+    seen.clear();
+    ASSERT_NO_FATAL_FAILURE(Pressed(5));
+    ASSERT_NO_FATAL_FAILURE(Pressed(5));
+    ASSERT_NO_FATAL_FAILURE(Pressed(3));
+    ASSERT_NO_FATAL_FAILURE(Pressed(3));
+    Collect();
+    mark = seen.size();
+    ASSERT_NO_FATAL_FAILURE(Pressed(5));
+    EXPECT_EQ(134, SliderPos());
+    ASSERT_NO_FATAL_FAILURE(Pressed(2));
+    for (int i = 0; i < 5; ++i) ASSERT_NO_FATAL_FAILURE(Pressed(5));
+    ASSERT_NO_FATAL_FAILURE(Pressed(3));
+    ASSERT_TRUE(WaitMeasuring(mark)) << "the clock thread does not measure, newest first:" << ClockTraffic(mark);
+    EXPECT_EQ(0, ClockWritesSince(0)) << "the base clock moved before Apply";
+    EXPECT_NEAR(136, ChipMHz(), 0.01);
+    EXPECT_TRUE(QpiWritesSince(0).empty()) << "a query wrote the rail";
+    // A QPI PLL step is applied: the panel's code less 0x72 is the code of
+    // KorTwo register 2 above 114; the Apply moves the waiting clock too.
+    ASSERT_NO_FATAL_FAILURE(Pressed(5));
+    const uint32_t qpi = 114 + static_cast<uint32_t>(panel.StatusValue("qpi") - 0x72);
+    EXPECT_TRUE(WaitFor([&] {
+        Collect();
+        return Smbus(0x54, 2) == qpi;
+    }, 30000)) << "KorTwo register 2: " << Smbus(0x54, 2) << ", not " << qpi;
+    EXPECT_EQ(std::vector<uint32_t>{qpi}, QpiWritesSince(mark));
+    EXPECT_TRUE(WaitFor([&] { return std::fabs(ChipMHz() - 134) < 0.6; }, 30000)) << ChipMHz() << " MHz";
+    Shot(L"real_oc_qpi_step");
+
+    // Key 7: Turbo1's block, its QPI PLL 0x8A is code 24, 138 in register
+    // 2; each rail presses Apply, which takes the clock to 145 MHz.
+    mark = seen.size();
+    ASSERT_NO_FATAL_FAILURE(Pressed(7));
+    EXPECT_TRUE(WaitFor([&] {
+        Collect();
+        return Smbus(0x54, 2) == 138;
+    }, 30000)) << "KorTwo register 2: " << Smbus(0x54, 2);
+    std::vector<uint32_t> written = QpiWritesSince(mark);
+    ASSERT_FALSE(written.empty()) << "no write of the QPI PLL rail in the board's log";
+    EXPECT_EQ(138u, written.back());
+    EXPECT_TRUE(WaitFor([&] { return std::fabs(ChipMHz() - 145) < 0.6; }, 30000)) << ChipMHz() << " MHz";
+    Shot(L"real_oc_turbo1");
 
     // The exit message ends the tool and closes the port.
     HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, toolPid);
