@@ -16,26 +16,54 @@ if(HP_TESTS)
   set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
 endif()
 
-# hp_wine_test(<target> [LOCKS <resource>...] [TIMEOUT <s>] [ARGS <arg>...] [INSTALLED])
+# hp_wine_test(<target> [LOCKS <resource>...] [TIMEOUT <s>] [ARGS <arg>...] [INSTALLED]
+#              [ISOLATED] [FPANEL])
 # One ctest entry per test program, run under Wine. LOCKS serialises
 # programs that share the registry, the driver service or window names.
 # INSTALLED programs need the system installed into the prefix first.
+# ISOLATED programs run in a session of their own (a copy of the prefix with
+# the system installed, its own wineserver and Xvfb display:
+# tests/support/throwaway_prefix.sh): the driver service, the registry,
+# named objects, windows and mouse input are theirs alone, so they need none
+# of those locks and run side by side. Files in the build folder (their
+# screenshots too) are still shared. FPANEL programs talk to the simulated
+# front panel behind COM1: an isolated one gets a simulator of its own
+# (its state folder in HP_FPANEL_STATE), another one the build's (fixture
+# fpanel and the "serial" lock).
+set(HP_SESSION_SH "${CMAKE_SOURCE_DIR}/tests/support/throwaway_prefix.sh")
 function(hp_wine_test target)
-  cmake_parse_arguments(T "INSTALLED" "TIMEOUT" "LOCKS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "INSTALLED;ISOLATED;FPANEL" "TIMEOUT" "LOCKS;ARGS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   target_compile_definitions(${target} PRIVATE
     "HP_BUILD_DIR=L\"${HP_BUILD_DIR_WIN}\"" "HP_SOURCE_DIR=L\"${HP_SOURCE_DIR_WIN}\"")
-  add_test(NAME ${target} COMMAND ${target} ${T_ARGS})
   set(fixtures wine)
-  if(T_INSTALLED)
+  set(locks ${T_LOCKS})
+  if(T_ISOLATED)
+    set(options)
+    if(T_FPANEL)
+      list(APPEND options --fpanel)
+    endif()
+    add_test(NAME ${target}
+      COMMAND "${HP_SESSION_SH}" "${CMAKE_BINARY_DIR}" ${options} -- "$<TARGET_FILE:${target}>" ${T_ARGS})
+    # The copy is taken of the installed system.
     list(APPEND fixtures installed)
+  else()
+    add_test(NAME ${target} COMMAND ${target} ${T_ARGS})
+    if(T_INSTALLED)
+      list(APPEND fixtures installed)
+    endif()
+    if(T_FPANEL)
+      list(APPEND fixtures fpanel)
+      list(APPEND locks serial)
+    endif()
   endif()
   set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED "${fixtures}" TIMEOUT ${T_TIMEOUT}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-  if(T_LOCKS)
-    set_tests_properties(${target} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+  if(locks)
+    list(REMOVE_DUPLICATES locks)
+    set_tests_properties(${target} PROPERTIES RESOURCE_LOCK "${locks}")
   endif()
 endfunction()
 

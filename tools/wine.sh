@@ -8,6 +8,14 @@
 #   wine.sh install BUILD               copy BUILD/install/HaldenPanel2 into the prefix
 #   wine.sh screenshot BUILD FILE.png   save the Xvfb screen
 #   wine.sh env BUILD                   print the environment lines for eval
+#   wine.sh end-session DIR             end and delete one session of
+#                                       tests/support/throwaway_prefix.sh
+#   wine.sh watch-session DIR           the same once the session's owner is gone
+#
+# A test session of its own (throwaway_prefix.sh) is a folder under
+# BUILD/wine-sessions: a copy of the prefix whose registry comes from
+# wine-state/template (the registry as the prefix was made, saved by start),
+# its own wineserver, Xvfb and, on request, simulated front panel.
 set -euo pipefail
 
 cmd="${1:?command}"
@@ -78,6 +86,74 @@ map_com1() {
   fi
 }
 
+# The registry as the prefix was made, for the copies of sessions: taken
+# once, with the server down so the files hold everything.
+save_template() {
+  local t="$state/template"
+  if [ -f "$t/.ready" ] && [ ! "$WINEPREFIX/.hp-ready" -nt "$t/.ready" ] && \
+     [ ! "$WINEPREFIX/.hp-com1" -nt "$t/.ready" ]; then
+    return
+  fi
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  "$WINESERVER" -w >/dev/null 2>&1 || true
+  rm -rf "$t"
+  mkdir -p "$t"
+  cp -p "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" "$WINEPREFIX/userdef.reg" "$t/"
+  touch "$t/.ready"
+}
+
+# Whether pid $1 is a live process whose command line holds $2.
+is_process() {
+  [ -n "$1" ] && kill -0 "$1" 2>/dev/null && tr '\0' ' ' < "/proc/$1/cmdline" 2>/dev/null | grep -qF -- "$2"
+}
+
+# Ends a session's programs, server, display and front panel, then deletes
+# its folder. Only processes recorded in the folder are touched.
+end_session() {
+  local dir="$1" pid sockets=""
+  [ -d "$dir" ] || return 0
+  if [ -d "$dir/prefix" ]; then
+    WINEPREFIX="$dir/prefix" "$WINESERVER" -k >/dev/null 2>&1 || true
+    WINEPREFIX="$dir/prefix" timeout 30 "$WINESERVER" -w >/dev/null 2>&1 || true
+    # This Wine keeps the server's socket folder in /tmp under the name
+    # that the prefix's file "wineserver" holds.
+    sockets="$(cat "$dir/prefix/wineserver" 2>/dev/null || true)"
+  fi
+  pid="$(cat "$dir/state/xvfb.pid" 2>/dev/null || true)"
+  if is_process "$pid" Xvfb; then kill "$pid" 2>/dev/null || true; fi
+  pid="$(cat "$dir/state/fpanel.pid" 2>/dev/null || true)"
+  if is_process "$pid" "fpanel_sim.py $dir/state"; then kill "$pid" 2>/dev/null || true; fi
+  rm -rf "$dir"
+  case "$sockets" in
+    wine-*/* | "") ;;
+    wine-*) rm -rf "/tmp/$sockets" ;;
+  esac
+}
+
+# Sessions whose test program is gone (its runner was killed): with "all",
+# every session of the build.
+sweep_sessions() {
+  local dir owner
+  for dir in "$build"/wine-sessions/*/; do
+    [ -d "$dir" ] || continue
+    dir="${dir%/}"
+    owner="$(cat "$dir/owner" 2>/dev/null || true)"
+    if [ "${1:-}" != all ] && [ -n "$owner" ] && [ "$(session_owner_id "${owner%% *}")" = "$owner" ]; then
+      continue
+    fi
+    end_session "$dir"
+  done
+}
+
+# "PID START" of a live process (START: its start time in clock ticks), or
+# nothing: tells a live owner from a reused pid.
+session_owner_id() {
+  local stat
+  stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 0
+  stat="${stat##*) }"
+  echo "$1 $(echo "$stat" | cut -d' ' -f20)"
+}
+
 check_version() {
   local ver
   ver="$("$WINE" cmd /c ver 2>/dev/null | tr -d '\r' | grep -o 'Windows [0-9.]*' || true)"
@@ -94,6 +170,8 @@ case "$cmd" in
     display_env
     make_prefix
     map_com1
+    save_template
+    sweep_sessions
     # A persistent server keeps every program start cheap.
     "$WINESERVER" -p >/dev/null 2>&1 < /dev/null || true
     check_version
@@ -106,6 +184,7 @@ case "$cmd" in
       WINEPREFIX="$copy" "$WINESERVER" -k >/dev/null 2>&1 || true
       rm -rf "$copy"
     done
+    sweep_sessions all
     if [ -f "$state/xvfb.pid" ]; then
       kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
       rm -f "$state/xvfb.pid" "$state/display"
@@ -138,6 +217,20 @@ case "$cmd" in
     out="${1:?file}"
     mkdir -p "$(dirname "$out")"
     import -window root "png:$out"
+    ;;
+  end-session)
+    # Here the folder argument is the session's folder.
+    end_session "$build"
+    ;;
+  watch-session)
+    # Waits for the session's owner (the "PID START" in its owner file) to
+    # end, then ends what it left: runs detached, beyond the reach of a
+    # runner that kills the owner outright.
+    owner="$(cat "$build/owner")"
+    while [ -d "$build" ] && [ "$(session_owner_id "${owner%% *}")" = "$owner" ]; do
+      sleep 1
+    done
+    end_session "$build"
     ;;
   env)
     display_env

@@ -632,11 +632,20 @@ TEST(PortLock, GoesAheadAtOnceWithoutBothMutexes) {
     CloseHandle(overclocking);
 }
 
+// Taken by a wait: CreateMutex's initial ownership is ignored when another
+// program of the session has the mutex open already.
+bool Take(HANDLE mutex) {
+    DWORD r = WaitForSingleObject(mutex, 30000);
+    return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+}
+
 TEST(PortLock, WaitsForBothMutexesHeldElsewhere) {
-    HANDLE ocdeck = CreateMutexW(nullptr, TRUE, L"KR_OCDECK");
-    HANDLE overclocking = CreateMutexW(nullptr, TRUE, L"KR_OVERCLOCKING");
+    HANDLE ocdeck = CreateMutexW(nullptr, FALSE, L"KR_OCDECK");
+    HANDLE overclocking = CreateMutexW(nullptr, FALSE, L"KR_OVERCLOCKING");
     ASSERT_NE(nullptr, ocdeck);
     ASSERT_NE(nullptr, overclocking);
+    ASSERT_TRUE(Take(ocdeck));
+    ASSERT_TRUE(Take(overclocking));
     struct Shared {
         volatile LONG released = 0;
         volatile LONG accessedWhileHeld = 0;
@@ -660,9 +669,11 @@ TEST(PortLock, WaitsForBothMutexesHeldElsewhere) {
     worker.join();
     EXPECT_EQ(1, s.accessed);
     EXPECT_EQ(0, s.accessedWhileHeld);
-    // Both released again by the lock: this thread can take them at once.
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ocdeck, 0));
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(overclocking, 0));
+    // Both released again by the lock (a lock that kept one would leave it
+    // abandoned by its ended thread). Another program's port access may
+    // hold them for a moment.
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ocdeck, 30000));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(overclocking, 30000));
     ReleaseMutex(overclocking);
     ReleaseMutex(ocdeck);
     CloseHandle(overclocking);

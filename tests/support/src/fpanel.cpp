@@ -14,8 +14,17 @@ namespace test_support {
 
 namespace {
 
+// A session of its own (tests/support/throwaway_prefix.sh --fpanel) names
+// its simulator's state folder; otherwise it is the build's.
+std::wstring StateFolder() {
+    wchar_t own[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"HP_FPANEL_STATE", own, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) return own;
+    return std::wstring(HP_BUILD_DIR) + L"\\wine-state";
+}
+
 int PortOfSimulator() {
-    std::string text = ReadText(std::wstring(HP_BUILD_DIR) + L"\\wine-state\\fpanel.port");
+    std::string text = ReadText(StateFolder() + L"\\fpanel.port");
     return std::atoi(text.c_str());
 }
 

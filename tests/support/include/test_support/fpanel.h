@@ -1,5 +1,6 @@
 // The simulated front panel's control channel (tools/fpanel_sim.py): a TCP
-// line protocol on 127.0.0.1, its port in <build>\wine-state\fpanel.port.
+// line protocol on 127.0.0.1, its port in <build>\wine-state\fpanel.port (or
+// in the folder HP_FPANEL_STATE names, in a session of its own).
 // Presses its buttons as a person would, reads its state and the log of
 // bytes both ways, and plays the line's faults.
 #pragma once
