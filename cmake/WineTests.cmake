@@ -17,7 +17,7 @@ if(HP_TESTS)
 endif()
 
 # hp_wine_test(<target> [LOCKS <resource>...] [TIMEOUT <s>] [ARGS <arg>...] [INSTALLED]
-#              [ISOLATED] [FPANEL])
+#              [ISOLATED] [FPANEL] [COST <s>])
 # One ctest entry per test program, run under Wine. LOCKS serialises
 # programs that share the registry, the driver service or window names.
 # INSTALLED programs need the system installed into the prefix first.
@@ -29,10 +29,12 @@ endif()
 # screenshots too) are still shared. FPANEL programs talk to the simulated
 # front panel behind COM1: an isolated one gets a simulator of its own
 # (its state folder in HP_FPANEL_STATE), another one the build's (fixture
-# fpanel and the "serial" lock).
+# fpanel and the "serial" lock). COST is about the seconds the program takes:
+# ctest starts the long ones first while it has no timings of its own yet
+# (a fresh build folder).
 set(HP_SESSION_SH "${CMAKE_SOURCE_DIR}/tests/support/throwaway_prefix.sh")
 function(hp_wine_test target)
-  cmake_parse_arguments(T "INSTALLED;ISOLATED;FPANEL" "TIMEOUT" "LOCKS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "INSTALLED;ISOLATED;FPANEL" "TIMEOUT;COST" "LOCKS;ARGS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -61,6 +63,9 @@ function(hp_wine_test target)
   endif()
   set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED "${fixtures}" TIMEOUT ${T_TIMEOUT}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  if(T_COST)
+    set_tests_properties(${target} PROPERTIES COST ${T_COST})
+  endif()
   if(locks)
     list(REMOVE_DUPLICATES locks)
     set_tests_properties(${target} PROPERTIES RESOURCE_LOCK "${locks}")

@@ -32,9 +32,12 @@ case "$cmd" in
     rm -f "$portfile"
     setsid python3 "$here/fpanel_sim.py" "$state" >"$state/fpanel.log" 2>&1 < /dev/null &
     echo $! > "$pidfile"
-    for _ in $(seq 1 100); do
+    pid=$!
+    # Right after the fork the child may not be the simulator yet: only its
+    # end counts as a failed start.
+    for _ in $(seq 1 200); do
       [ -s "$portfile" ] && exit 0
-      running || break
+      kill -0 "$pid" 2>/dev/null || break
       sleep 0.05
     done
     echo "fpanel.sh: the simulator did not start" >&2

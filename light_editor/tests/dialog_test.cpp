@@ -306,15 +306,15 @@ protected:
                          reinterpret_cast<LPARAM>(dlg->ItemList().m_hWnd));
         Pump();
     }
-    // Paints the window now and lets the display show it.
+    // Paints the window now and waits until the display shows it: a busy
+    // machine may take long to bring the paint to the screen.
     void Settle(HWND w) {
         UpdateWindow(w);
         GdiFlush();
-        for (int i = 0; i < 3; ++i) {
-            Sleep(30);
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
-            Pump();
-        }
+        RECT r;
+        GetWindowRect(w, &r);
+        test_support::WaitUntilStill(r, 10000, true, 50);
+        Pump();
     }
     // The colour on the screen at a point of a window's client area.
     COLORREF ScreenAt(HWND w, int x, int y) {

@@ -331,7 +331,7 @@ TEST_F(VestrelE2E, WaitsForTheAnswerOnVista) {
     EXPECT_EQ(w, CalibrationWindow());
 
     HANDLE second = StartVestrel();
-    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, nullptr) << "start failed: " << GetLastError();
     EXPECT_TRUE(WaitFor([&] { return test_support::Ended(second); }, 15000)) << "a second copy stayed";
     EXPECT_EQ(1, overclocking.requests()) << "the second copy asked again";
 

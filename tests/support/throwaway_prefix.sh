@@ -55,6 +55,7 @@ template="$build/wine-state/template"
 
 mkdir -p "$build/wine-sessions"
 name="$(basename "$1")"
+name="${name##*\\}"
 session="$(mktemp -d "$build/wine-sessions/${name%.*}.XXXXXX")"
 copy="$session/prefix"
 state="$session/state"
