@@ -1,10 +1,10 @@
 // The voltage calibration tool started from the panel's fifth row on board 1:
-// the real panel, hardware monitor, overclocking tool and Vestrel, KvIoDll
-// and the stand-in driver in a test-only copy of the installed layout; stub
-// programs stand in for the other tools (the front panel tool among them).
-// The calibration request reaches the overclocking tool, whose temperature
-// preset writes the rails' chips on the simulated board, and its answer
-// ends Vestrel.
+// the real panel, hardware monitor, overclocking tool, Vestrel and front
+// panel tool (the simulated front panel on COM1), KvIoDll and the stand-in
+// driver in a test-only copy of the installed layout; stub programs stand in
+// for the other tools. The calibration request reaches the overclocking
+// tool, whose temperature preset writes the rails' chips on the simulated
+// board and starts the front panel tool, and its answer ends Vestrel.
 #include <board_control.h>
 #include <driver_names.h>
 #include <hwm_records.h>
@@ -21,6 +21,7 @@
 
 #include "test_support/driver.h"
 #include "test_support/files.h"
+#include "test_support/fpanel.h"
 #include "test_support/input.h"
 #include "test_support/msgbox.h"
 #include "test_support/process.h"
@@ -31,8 +32,8 @@ namespace {
 const wchar_t kInstalled[] = L"C:\\Program Files\\Korvane\\HaldenPanel2";
 const wchar_t kTestRoot[] = L"C:\\hp vestrel panel e2e";
 const wchar_t kPanelKey[] = L"Software\\Korvane\\HaldenPanel2";
-const wchar_t* const kStubPaths[] = {L"Corvex Light\\CorvexLight.exe", L"CxOcPanel\\CxOcPanel.exe",
-                                     L"OCDeck\\KvOcDeck.exe", L"Kvcxhncfg\\Kvcxhncfg.exe"};
+const wchar_t* const kStubPaths[] = {L"Corvex Light\\CorvexLight.exe", L"OCDeck\\KvOcDeck.exe",
+                                     L"Kvcxhncfg\\Kvcxhncfg.exe"};
 
 std::wstring Folder() { return std::wstring(kTestRoot) + L"\\HaldenPanel2\\"; }
 
@@ -74,14 +75,22 @@ protected:
     HANDLE device = INVALID_HANDLE_VALUE;
     HANDLE sensorMapping = nullptr;
     const HwmShareBlock* sensors = nullptr;
+    test_support::FpanelClient frontPanel;  // the simulated front panel behind COM1
+    HANDLE fpProcess = nullptr;
 
     void SetUp() override {
         ASSERT_TRUE(test_support::Exists(std::wstring(kInstalled) + L"\\Vestrel\\Vestrel.exe"))
             << "the system is not installed";
+        ASSERT_TRUE(frontPanel.Reset()) << "the simulated front panel is not running";
+        ASSERT_TRUE(frontPanel.Attach());
         drvtest::RemoveService();
     }
 
     void TearDown() override {
+        if (fpProcess) {
+            if (!Ended(fpProcess)) TerminateProcess(fpProcess, 9);
+            CloseHandle(fpProcess);
+        }
         if (sensors) UnmapViewOfFile(sensors);
         if (sensorMapping) CloseHandle(sensorMapping);
         if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
@@ -145,6 +154,7 @@ protected:
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);
         RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);
         ASSERT_TRUE(drvtest::SetBoardTypeValue(1));
+        ASSERT_TRUE(frontPanel.ClearLog());
         MoveTo(GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) - 20);
     }
 
@@ -275,9 +285,28 @@ TEST_F(VestrelPanelE2E, FifthRowOnBoard1AppliesThePresetAndEndsOnTheAnswer) {
     EXPECT_TRUE(std::any_of(rails[2].writes.begin(), rails[2].writes.end(), [](const BoardLogEntry& e) {
         return (e.kind & IOCMD_PORT_WRITE) && (e.value & 0x08);
     })) << "the GPIO's range output not set";
-    // Writing the core voltage started the front panel tool (a stub here).
-    EXPECT_NE(std::string::npos, test_support::ReadText(Folder() + L"CxOcPanel\\CxOcPanel.log").find("start "));
+    // Writing the core voltage started the front panel tool from the layout's
+    // CxOcPanel folder, which opened COM1 and sent the panel key 1.
+    HWND frontPanelTool = FindWindowW(HP_DIALOG_CLASS, HP_TITLE_CXOCPANEL);
+    ASSERT_NE(nullptr, frontPanelTool) << "the front panel tool was not started";
+    const DWORD fpPid = Pid(frontPanelTool);
+    fpProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, fpPid);
+    ASSERT_NE(nullptr, fpProcess);
+    const std::wstring image = test_support::ImageOf(fpPid);
+    EXPECT_EQ(0, _wcsicmp((Folder() + L"CxOcPanel\\CxOcPanel.exe").c_str(), image.c_str()))
+        << test_support::Narrow(image);
+    EXPECT_EQ(Pid(FindWindowW(HP_DIALOG_CLASS, HP_TITLE_OC)), test_support::ParentOf(fpPid))
+        << "not started by the overclocking tool";
+    EXPECT_TRUE(WaitFor([&] { return frontPanel.Count("tx 01") == 1; })) << "key 1 did not reach the front panel";
+    EXPECT_EQ(std::vector<uint8_t>{1}, frontPanel.Received());
+    EXPECT_EQ(1, frontPanel.Count("open"));
 
+    // The panel's close ends every tool, the front panel tool with its port.
     PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0);
     EXPECT_TRUE(WaitFor([&] { return Ended(panel); }, 60000)) << "the panel did not end";
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(fpProcess, 20000)) << "the front panel tool did not end";
+    DWORD code = 99;
+    GetExitCodeProcess(fpProcess, &code);
+    EXPECT_EQ(0u, code);
+    EXPECT_TRUE(WaitFor([&] { return frontPanel.StatusValue("open") == 0; })) << "COM1 stayed open";
 }

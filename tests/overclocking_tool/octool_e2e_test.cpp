@@ -1,11 +1,12 @@
 // The overclocking tool end to end on board models 1, 2 and 4: the real
-// panel, the real hardware monitor tool (which starts Overclocking.exe),
-// KvIoDll and the stand-in driver in a test-only copy of the installed
-// layout; stub programs stand in for the remaining tools, the front panel
-// tool among them. On board 2 a stand-in monitor tool leaves the start to
-// the panel's row. Driven as a user and the tool's peers drive it: real
-// mouse input on the bar and the dialog, the front panel tool's messages,
-// the panel's close; checked on the simulated board's chips.
+// panel, the real hardware monitor tool (which starts Overclocking.exe), the
+// real front panel tool with the simulated front panel on COM1, KvIoDll and
+// the stand-in driver in a test-only copy of the installed layout; stub
+// programs stand in for the remaining tools. On board 2 a stand-in monitor
+// tool leaves the start to the panel's row. Driven as a user and the tool's
+// peers drive it: real mouse input on the bar and the dialog, the front
+// panel tool's messages, the panel's close; checked on the simulated board's
+// chips and on the front panel's line.
 #include <board_control.h>
 #include <driver_names.h>
 #include <panel_shared.h>
@@ -21,9 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "../front_panel/fpanel_window.h"
 #include "io_request.h"
 #include "test_support/driver.h"
 #include "test_support/files.h"
+#include "test_support/fpanel.h"
 #include "test_support/input.h"
 #include "test_support/msgbox.h"
 #include "test_support/process.h"
@@ -35,8 +38,8 @@ const wchar_t kTestRoot[] = L"C:\\hp oc e2e";
 const wchar_t kPanelKey[] = L"Software\\Korvane\\HaldenPanel2";
 
 // Tools that a stub stands in for here.
-const wchar_t* const kStubPaths[] = {L"Corvex Light\\CorvexLight.exe", L"CxOcPanel\\CxOcPanel.exe",
-                                     L"Vestrel\\Vestrel.exe", L"OCDeck\\KvOcDeck.exe", L"Kvcxhncfg\\Kvcxhncfg.exe"};
+const wchar_t* const kStubPaths[] = {L"Corvex Light\\CorvexLight.exe", L"Vestrel\\Vestrel.exe", L"OCDeck\\KvOcDeck.exe",
+                                     L"Kvcxhncfg\\Kvcxhncfg.exe"};
 
 std::wstring Folder() { return std::wstring(kTestRoot) + L"\\HaldenPanel2\\"; }
 std::string Narrow(const std::wstring& w) { return test_support::Narrow(w, '?'); }
@@ -137,14 +140,26 @@ protected:
     HANDLE ocProcess = nullptr;
     HANDLE device = INVALID_HANDLE_VALUE;
     BoardCase board = kBoard1;
+    // The front panel tool that the overclocking tool starts on board 1, and
+    // the simulated front panel behind COM1.
+    test_support::FpanelClient frontPanel;
+    HWND fpWindow = nullptr;
+    DWORD fpPid = 0;
+    HANDLE fpProcess = nullptr;
 
     void SetUp() override {
         ASSERT_TRUE(test_support::Exists(std::wstring(kInstalled) + L"\\KCHOC\\Overclocking.exe"))
             << "the system is not installed";
+        ASSERT_TRUE(frontPanel.Reset()) << "the simulated front panel is not running";
+        ASSERT_TRUE(frontPanel.Attach());
         drvtest::RemoveService();
     }
 
     void TearDown() override {
+        if (fpProcess) {
+            if (!Ended(fpProcess)) TerminateProcess(fpProcess, 9);
+            CloseHandle(fpProcess);
+        }
         if (ocProcess) CloseHandle(ocProcess);
         if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
         if (panel) {
@@ -219,6 +234,7 @@ protected:
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);
         RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);
         ASSERT_TRUE(drvtest::SetBoardTypeValue(static_cast<DWORD>(b.type)));
+        ASSERT_TRUE(frontPanel.ClearLog());
         MoveTo(GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) - 20);
     }
 
@@ -447,13 +463,7 @@ protected:
                 // One VID code higher: 6.25 mV more, through the regulator's unlock sequence.
                 EXPECT_TRUE(WaitFor([&] { return Smbus(0xE0, 0x100) == before + 6250; }, 15000))
                     << Smbus(0xE0, 0x100) << " uV";
-                // The front panel tool started with the token and the live driver handle.
-                std::wstring log = Folder() + L"CxOcPanel\\CxOcPanel.log";
-                std::string line;
-                EXPECT_TRUE(WaitFor([&] { return (line = test_support::ReadText(log)).find("start ") != std::string::npos; }));
-                std::string path = Narrow(Folder() + L"KCHOC\\..\\CxOcPanel\\CxOcPanel.exe");
-                EXPECT_NE(line.find("start cmd=\"" + path + "\" -c3f07b62,246913,"), std::string::npos) << line;
-                EXPECT_NE(line.find(" live=1"), std::string::npos) << line;
+                ASSERT_NO_FATAL_FAILURE(FrontPanelToolStarted());
                 break;
             }
             case 2:
@@ -465,6 +475,32 @@ protected:
                 EXPECT_EQ(before + 1, Ec(0xC43));
                 break;
         }
+    }
+
+    // ---- the front panel tool ----
+    // Writing the core voltage started the front panel tool from the layout's
+    // CxOcPanel folder (a token it did not accept would have ended it at
+    // once). It opened COM1 and sent the panel key 1; board type 1 takes no
+    // echo, so the bar's front panel row shows it with the keys disabled.
+    void FrontPanelToolStarted() {
+        ASSERT_TRUE(WaitFor([&] { return (fpWindow = fptest::FindToolWindow()) != nullptr; }))
+            << "the front panel tool was not started";
+        GetWindowThreadProcessId(fpWindow, &fpPid);
+        fpProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, fpPid);
+        ASSERT_NE(nullptr, fpProcess);
+        std::wstring image = test_support::ImageOf(fpPid);
+        EXPECT_EQ(0, _wcsicmp((Folder() + L"CxOcPanel\\CxOcPanel.exe").c_str(), image.c_str())) << Narrow(image);
+        EXPECT_EQ(ocPid, test_support::ParentOf(fpPid)) << "not started by the overclocking tool";
+        ASSERT_TRUE(WaitFor([&] { return frontPanel.Count("tx 01") == 1; })) << "key 1 did not reach the front panel";
+        EXPECT_EQ(std::vector<uint8_t>{1}, frontPanel.Received());
+        EXPECT_EQ(1, frontPanel.Count("open"));
+        EXPECT_EQ("115200", frontPanel.Status()["baud"]);
+        EXPECT_FALSE(IsWindowVisible(fpWindow)) << "started hidden";
+        ASSERT_NO_FATAL_FAILURE(ClickRow(3));
+        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(fpWindow) != FALSE; }, 15000)) << "the row did not show it";
+        EXPECT_TRUE(WaitFor([&] { return fptest::TextPixels(fpWindow) > 30; }, 15000)) << "its display shows nothing";
+        EXPECT_TRUE(fptest::KeysEnabled(fpWindow, false)) << "the keys are usable without the panel's answer";
+        test_support::SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\octool_board1_front_panel.bmp");
     }
 
     // ---- the front panel tool's requests, as it sends them ----
@@ -503,10 +539,11 @@ protected:
                 break;
         }
         if (board.type == 1) {
-            int starts = 0;
-            std::string log = test_support::ReadText(Folder() + L"CxOcPanel\\CxOcPanel.log");
-            for (size_t at = 0; (at = log.find("start ", at)) != std::string::npos; ++at) ++starts;
-            EXPECT_EQ(1, starts);
+            // The one front panel tool goes on; nothing more reached the panel.
+            EXPECT_EQ(fpWindow, fptest::FindToolWindow());
+            EXPECT_FALSE(Ended(fpProcess));
+            EXPECT_EQ(1, frontPanel.Count("open"));
+            EXPECT_EQ(std::vector<uint8_t>{1}, frontPanel.Received());
         }
     }
 
@@ -530,6 +567,16 @@ protected:
             EXPECT_EQ(0, ChipWrites(log));
         }
         EXPECT_TRUE(WaitFor([&] { return Ended(panel); }, 60000)) << "the panel did not end";
+        // The close ends the front panel tool too, which closes the port; on
+        // the other boards nothing opened it.
+        if (fpProcess) {
+            EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(fpProcess, 20000)) << "the front panel tool did not end";
+            code = 99;
+            GetExitCodeProcess(fpProcess, &code);
+            EXPECT_EQ(0u, code);
+            EXPECT_TRUE(WaitFor([&] { return frontPanel.StatusValue("open") == 0; })) << "COM1 stayed open";
+        }
+        EXPECT_EQ(board.type == 1 ? 1 : 0, frontPanel.Count("open"));
     }
 
     void Run(const BoardCase& b) {

@@ -38,6 +38,29 @@ HANDLE Start(const std::wstring& exe, const std::wstring& args, bool inExeFolder
 
 bool Ended(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
 
+std::wstring ImageOf(DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return L"";
+    wchar_t path[MAX_PATH] = {}, full[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    BOOL ok = QueryFullProcessImageNameW(process, 0, path, &size);
+    CloseHandle(process);
+    if (!ok || !GetFullPathNameW(path, MAX_PATH, full, nullptr)) return L"";
+    return full;
+}
+
+DWORD ParentOf(DWORD pid) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return 0;
+    PROCESSENTRY32W e = {};
+    e.dwSize = sizeof e;
+    DWORD parent = 0;
+    for (BOOL ok = Process32FirstW(snap, &e); ok && !parent; ok = Process32NextW(snap, &e))
+        if (e.th32ProcessID == pid) parent = e.th32ParentProcessID;
+    CloseHandle(snap);
+    return parent;
+}
+
 Captured RunCaptured(const std::wstring& exe, const std::wstring& args, const std::wstring& cwd, DWORD timeoutMs) {
     Captured run;
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};

@@ -32,6 +32,11 @@ int ThreadsOfThisProcess();
 // null.
 HANDLE Start(const std::wstring& exe, const std::wstring& args = L"", bool inExeFolder = true);
 bool Ended(HANDLE process);
+// The program file a running process was started from, its path made full
+// (".." resolved); empty when it cannot be read.
+std::wstring ImageOf(DWORD pid);
+// The process that started pid (toolhelp snapshot); 0 when it is not found.
+DWORD ParentOf(DWORD pid);
 
 struct Captured {
     DWORD exitCode = 0xFFFFFFFF;
