@@ -4,7 +4,7 @@
 
 #include "calibration_tool/tool_state.h"
 #include "common_ui/helpers.h"
-#include "fonts.h"
+#include "common_ui/skin_frame.h"
 
 IMPLEMENT_DYNAMIC(CVeskProgressCtrl, CProgressCtrl)
 
@@ -27,7 +27,7 @@ CVeskProgressCtrl::~CVeskProgressCtrl() = default;
 
 BOOL CVeskProgressCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     if (!CProgressCtrl::Create(style, rect, parent, id)) return FALSE;
-    m_font.Attach(vestrel::CreateVerdana(14));
+    m_font.Attach(CreateToolFont(14));
     return TRUE;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common_ui/helpers.h"
+#include "common_ui/skin_frame.h"
 #include "configuration_tool/resource.h"
 #include "configuration_tool/tool_state.h"
 #include "panel_shared.h"
@@ -23,19 +24,9 @@ namespace {
 
 const int kWidth = 532;
 const int kHeight = 296;
-const int kHeadRows = 113;
 const int kTailTop = 205;
-const int kTailRows = 91;
 const wchar_t kTitle[] = HP_TITLE_CONFIG;
 const wchar_t kLabel[] = L"Launch \"Halden Panel Ex\" on startup";
-
-HFONT CreateVerdana(int points) {
-    HDC screen = ::GetDC(nullptr);
-    int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ::ReleaseDC(nullptr, screen);
-    return ::CreateFontW(-::MulDiv(points, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                         OUT_STROKE_PRECIS, CLIP_STROKE_PRECIS, DRAFT_QUALITY, VARIABLE_PITCH, L"Verdana");
-}
 
 }  // namespace
 
@@ -60,7 +51,7 @@ BOOL CKvcxhncfgDlg::OnInitDialog() {
     m_btnMinimize.SetBitmaps(IDB_MIN_NORMAL, IDB_MIN_HOVER, IDB_MIN_PRESSED, IDB_MIN_NORMAL);
 
     m_strVersion = ReadPanelRegValue(L"", L"Version").c_str();
-    m_font.Attach(CreateVerdana(10));
+    m_font.Attach(CreateToolFont(10));
     SetWindowText(kTitle);
 
     m_dwOSType = GetOSType();
@@ -90,23 +81,8 @@ void CKvcxhncfgDlg::PlaceWindow() {
     SetFrameSkin(m_hWnd, skin);
 
     // Where a 532 x 720 tool window would have its top, so the tools line up.
-    const int halfWidth = ::GetSystemMetrics(SM_CXSCREEN) / 2;
-    const int halfHeight = ::GetSystemMetrics(SM_CYSCREEN) / 2;
-    const int x = halfWidth > 265 ? halfWidth - 266 : 0;
-    const int y = halfHeight > 359 ? halfHeight - 360 : 0;
-    ::SetWindowPos(m_hWnd, nullptr, x, y, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-
-    HRGN region = BitmapToRegion32(tool.frameHead);
-    if (!region) region = ::CreateRectRgn(0, 0, 0, 0);
-    HRGN body = ::CreateRectRgn(21, kHeadRows, 503, kTailTop);
-    ::CombineRgn(region, region, body, RGN_OR);
-    ::DeleteObject(body);
-    if (HRGN tail = BitmapToRegion32(tool.frameTail)) {
-        ::OffsetRgn(tail, 0, kTailTop);
-        ::CombineRgn(region, region, tail, RGN_OR);
-        ::DeleteObject(tail);
-    }
-    ::SetWindowRgn(m_hWnd, region, TRUE);
+    PlaceToolWindow(m_hWnd, kWidth, kHeight);
+    SetSkinFrameRegion(m_hWnd, {tool.frameHead, tool.frameBody, tool.frameTail}, kTailTop);
 }
 
 BOOL CKvcxhncfgDlg::ReadState() {
@@ -166,74 +142,30 @@ void CKvcxhncfgDlg::OnLButtonDown(UINT, CPoint) {
 }
 
 void CKvcxhncfgDlg::OnPaint() {
-    if (IsIconic()) {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        ::SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-        RECT r;
-        GetClientRect(&r);
-        int cx = ::GetSystemMetrics(SM_CXICON), cy = ::GetSystemMetrics(SM_CYICON);
-        ::DrawIcon(dc, (r.right - cx + 1) / 2, (r.bottom - cy + 1) / 2, m_hIcon);
-        ::EndPaint(m_hWnd, &ps);
-        return;
-    }
-    Default();
+    if (!PaintIconicWindow(m_hWnd, m_hIcon)) Default();
 }
 
 HCURSOR CKvcxhncfgDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 BOOL CKvcxhncfgDlg::OnEraseBkgnd(CDC* dc) {
-    RECT client;
-    GetClientRect(&client);
-    if (!dc || client.right <= 0 || client.bottom <= 0) return TRUE;
-    HDC target = dc->GetSafeHdc();
-    HDC mem = ::CreateCompatibleDC(target);
-    HBITMAP bitmap = mem ? ::CreateCompatibleBitmap(target, client.right, client.bottom) : nullptr;
-    if (bitmap) {
-        HGDIOBJ old = ::SelectObject(mem, bitmap);
-        PaintFrame(mem, client);
-        ::BitBlt(target, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
-        ::SelectObject(mem, old);
-        ::DeleteObject(bitmap);
-    }
-    if (mem) ::DeleteDC(mem);
+    PaintClientBuffered(m_hWnd, dc ? dc->GetSafeHdc() : nullptr, [this](HDC canvas, const RECT& client) {
+        PaintFrame(canvas, client);
+        return true;
+    });
     return TRUE;
 }
 
 void CKvcxhncfgDlg::PaintFrame(HDC dc, const RECT& client) {
     const cfgtool::ToolState& tool = cfgtool::Tool();
-    HDC src = ::CreateCompatibleDC(dc);
-    if (src) {
-        if (HGDIOBJ old = ::SelectObject(src, tool.frameHead)) {
-            ::BitBlt(dc, 0, 0, kWidth, kHeadRows, src, 0, 0, SRCCOPY);
-            ::SelectObject(src, old);
-        }
-        if (HGDIOBJ old = ::SelectObject(src, tool.frameBody)) {
-            ::SetStretchBltMode(dc, COLORONCOLOR);
-            ::StretchBlt(dc, 0, kHeadRows, client.right, client.bottom - kHeadRows, src, 0, 0, kWidth, 1, SRCCOPY);
-            ::SelectObject(src, old);
-        }
-        if (HGDIOBJ old = ::SelectObject(src, tool.frameTail)) {
-            ::BitBlt(dc, 0, kTailTop, kWidth, kTailRows, src, 0, 0, SRCCOPY);
-            ::SelectObject(src, old);
-        }
-        ::DeleteDC(src);
-    }
-
-    ::SetBkMode(dc, TRANSPARENT);
-    HFONT title = CreateVerdana(14);
-    HGDIOBJ oldFont = ::SelectObject(dc, title);
-    const UINT centred = DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX;
-    RECT shadow = {23, 82, 505, 112};
-    ::SetTextColor(dc, RGB(0x01, 0x01, 0x01));
-    ::DrawTextW(dc, kTitle, -1, &shadow, centred);
-    RECT text = {21, 80, 503, 110};
-    ::SetTextColor(dc, RGB(0xFA, 0xFA, 0xFA));
-    ::DrawTextW(dc, kTitle, -1, &text, centred);
-    ::SelectObject(dc, m_font.GetSafeHandle() ? m_font.GetSafeHandle() : static_cast<HGDIOBJ>(title));
-    const std::wstring version = FormatString(L"Version: %s", static_cast<LPCWSTR>(m_strVersion));
-    RECT versionRect = {16, 185, 460, 205};
-    ::DrawTextW(dc, version.c_str(), -1, &versionRect, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
-    ::SelectObject(dc, oldFont);
+    // The body reaches the client's bottom; the tail covers its end.
+    DrawSkinFrame(dc, {tool.frameHead, tool.frameBody, tool.frameTail}, {0, kTailTop}, client);
+    HFONT title = CreateToolFont(14);
+    SkinFrameText text;
+    text.title = kTitle;
+    text.titleFont = title;
+    text.version = static_cast<LPCWSTR>(m_strVersion);
+    text.versionFont = static_cast<HFONT>(m_font.GetSafeHandle());
+    text.versionRect = {16, 185, 460, 205};
+    DrawSkinFrameText(dc, text);
     ::DeleteObject(title);
 }

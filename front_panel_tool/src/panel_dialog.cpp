@@ -4,6 +4,7 @@
 
 #include "common_ui/helpers.h"
 #include "common_ui/png_image.h"
+#include "common_ui/skin_frame.h"
 #include "front_panel/resource.h"
 #include "front_panel/serial_link.h"
 #include "front_panel/tool_state.h"
@@ -13,10 +14,8 @@ namespace {
 
 const int kWidth = 532;
 const int kHeight = 346;
-const int kHeadRows = 113;
 const int kBodyRows = 395;
 const int kTailTop = 255;
-const int kTailRows = 91;
 // The skin picture's block shown over the frame, and its display block.
 const RECT kSkinBlock = {0, 0, 438, 122};
 const POINT kSkinAt = {42, 113};
@@ -36,26 +35,6 @@ const KeyPlace kKeys[8] = {
 
 // The number of the serial notification, registered at start-up.
 UINT g_comMsg = CSerialWnd::DefaultComMsg();
-
-int ScreenDpiY() {
-    HDC screen = ::GetDC(nullptr);
-    int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
-    return dpi;
-}
-
-LOGFONTW DialogFont(int points) {
-    LOGFONTW lf = {};
-    lf.lfHeight = -::MulDiv(points, ScreenDpiY(), 72);
-    lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfOutPrecision = OUT_STROKE_PRECIS;
-    lf.lfClipPrecision = CLIP_STROKE_PRECIS;
-    lf.lfQuality = DRAFT_QUALITY;
-    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-    lstrcpynW(lf.lfFaceName, L"Verdana", LF_FACESIZE);
-    return lf;
-}
 
 HBITMAP LoadResourceBitmap(UINT id) { return ::LoadBitmapW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id)); }
 
@@ -198,15 +177,13 @@ BOOL CCxOcPanelDlg::OnInitDialog() {
     m_backGlyph = LoadResourceBitmap(IDB_BACK_GLYPH);
 
     m_version = GetProductVersionString(GetFileName()).c_str();
-    LOGFONTW lf = DialogFont(10);
-    m_font.CreateFontIndirect(&lf);
     // The display's and the title's sizes of the same face, made once.
-    LOGFONTW page = lf;
-    page.lfHeight = -::MulDiv(12, ScreenDpiY(), 72);
-    m_pageFont.CreateFontIndirect(&page);
-    LOGFONTW title = lf;
-    title.lfHeight = -::MulDiv(14, ScreenDpiY(), 72);
-    m_titleFont.CreateFontIndirect(&title);
+    const int points[] = {10, 12, 14};
+    CFont* fonts[] = {&m_font, &m_pageFont, &m_titleFont};
+    for (int i = 0; i < 3; ++i) {
+        LOGFONTW lf = ToolFontSpec(points[i], FF_SWISS);
+        fonts[i]->CreateFontIndirect(&lf);
+    }
 
     SetWindowText(HP_TITLE_CXOCPANEL);
 
@@ -223,23 +200,8 @@ BOOL CCxOcPanelDlg::OnInitDialog() {
 
 void CCxOcPanelDlg::PlaceWindow() {
     fpanel::ToolState& tool = fpanel::Tool();
-    int x = ::GetSystemMetrics(SM_CXSCREEN) / 2 - kWidth / 2;
-    int y = ::GetSystemMetrics(SM_CYSCREEN) / 2 - 360;
-    if (x < 0) x = 0;
-    if (y < 0) y = 0;
-    ::SetWindowPos(m_hWnd, nullptr, x, y, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-
-    HRGN region = BitmapToRegion32(tool.frameHead);
-    if (!region) region = ::CreateRectRgn(0, 0, 0, 0);
-    HRGN body = ::CreateRectRgn(21, kHeadRows, 503, kTailTop);
-    ::CombineRgn(region, region, body, RGN_OR);
-    ::DeleteObject(body);
-    if (HRGN tail = BitmapToRegion32(tool.frameTail)) {
-        ::OffsetRgn(tail, 0, kTailTop);
-        ::CombineRgn(region, region, tail, RGN_OR);
-        ::DeleteObject(tail);
-    }
-    if (!::SetWindowRgn(m_hWnd, region, TRUE)) ::DeleteObject(region);
+    PlaceToolWindow(m_hWnd, kWidth, kHeight);
+    SetSkinFrameRegion(m_hWnd, {tool.frameHead, tool.frameBody, tool.frameTail}, kTailTop);
 }
 
 void CCxOcPanelDlg::ReadClock() {
@@ -389,17 +351,7 @@ UINT CCxOcPanelDlg::OnPowerBroadcast(UINT event, LPARAM) {
 // ---- the frame -----------------------------------------------------------------------
 
 void CCxOcPanelDlg::OnPaint() {
-    if (IsIconic()) {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        ::SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-        RECT r;
-        GetClientRect(&r);
-        int cx = ::GetSystemMetrics(SM_CXICON), cy = ::GetSystemMetrics(SM_CYICON);
-        ::DrawIcon(dc, (r.right - cx + 1) / 2, (r.bottom - cy + 1) / 2, m_icon);
-        ::EndPaint(m_hWnd, &ps);
-        return;
-    }
+    if (PaintIconicWindow(m_hWnd, m_icon)) return;
     Default();
     CDC* dc = GetDC();
     if (!dc) return;
@@ -447,62 +399,28 @@ void CCxOcPanelDlg::DrawPanel(CDC* dc) {
 HCURSOR CCxOcPanelDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_icon); }
 
 BOOL CCxOcPanelDlg::OnEraseBkgnd(CDC* dc) {
-    RECT client;
-    GetClientRect(&client);
-    if (!dc || client.right <= 0 || client.bottom <= 0) return FALSE;
-    HDC target = dc->GetSafeHdc();
-    HDC mem = ::CreateCompatibleDC(target);
-    if (!mem) return FALSE;
-    HBITMAP bitmap = ::CreateCompatibleBitmap(target, client.right, client.bottom);
-    if (!bitmap) {
-        ::DeleteDC(mem);
+    HDC target = dc ? dc->GetSafeHdc() : nullptr;
+    if (!PaintClientBuffered(m_hWnd, target, [this](HDC canvas, const RECT& client) {
+            PaintFrame(canvas, client);
+            return true;
+        }))
         return FALSE;
-    }
-    HGDIOBJ old = ::SelectObject(mem, bitmap);
-    PaintFrame(mem, client);
-    ::BitBlt(target, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
-    ::SelectObject(mem, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(mem);
 
     // The title and the version over the frame.
-    ::SetBkMode(target, TRANSPARENT);
-    HGDIOBJ oldFont = ::SelectObject(target, m_titleFont.GetSafeHandle());
-    const UINT centred = DT_CENTER | DT_SINGLELINE | DT_NOPREFIX;
-    RECT shadow = {23, 82, 505, 112};
-    ::SetTextColor(target, 0x010101);
-    ::DrawTextW(target, kTitleShown, -1, &shadow, centred);
-    RECT title = {21, 80, 503, 110};
-    ::SetTextColor(target, 0xFAFAFA);
-    ::DrawTextW(target, kTitleShown, -1, &title, centred);
-    ::SelectObject(target, m_font.GetSafeHandle());
-    std::wstring version = FormatString(L"Version: %s", static_cast<LPCWSTR>(m_version));
-    RECT versionRect = {16, 235, 460, 255};
-    ::DrawTextW(target, version.c_str(), -1, &versionRect, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
-    ::SelectObject(target, oldFont);
+    SkinFrameText text;
+    text.title = kTitleShown;
+    text.titleFont = static_cast<HFONT>(m_titleFont.GetSafeHandle());
+    text.titleFormat = DT_CENTER | DT_SINGLELINE | DT_NOPREFIX;
+    text.version = static_cast<LPCWSTR>(m_version);
+    text.versionFont = static_cast<HFONT>(m_font.GetSafeHandle());
+    text.versionRect = {16, 235, 460, 255};
+    DrawSkinFrameText(target, text);
     return TRUE;
 }
 
 void CCxOcPanelDlg::PaintFrame(HDC dc, const RECT& client) {
     fpanel::ToolState& tool = fpanel::Tool();
-    HDC src = ::CreateCompatibleDC(dc);
-    if (tool.frameHead) {
-        HGDIOBJ old = ::SelectObject(src, tool.frameHead);
-        ::BitBlt(dc, 0, 0, kWidth, kHeadRows, src, 0, 0, SRCCOPY);
-        ::SelectObject(src, old);
-    }
-    if (tool.frameBody) {
-        HGDIOBJ old = ::SelectObject(src, tool.frameBody);
-        ::SetStretchBltMode(dc, COLORONCOLOR);
-        ::StretchBlt(dc, 0, kHeadRows, client.right, kBodyRows, src, 0, 0, kWidth, 1, SRCCOPY);
-        ::SelectObject(src, old);
-    }
-    if (tool.frameTail) {
-        HGDIOBJ old = ::SelectObject(src, tool.frameTail);
-        ::BitBlt(dc, 0, kTailTop, kWidth, kTailRows, src, 0, 0, SRCCOPY);
-        ::SelectObject(src, old);
-    }
-    ::DeleteDC(src);
+    DrawSkinFrame(dc, {tool.frameHead, tool.frameBody, tool.frameTail}, {kBodyRows, kTailTop}, client);
     if (tool.skin)
         DrawPngImage(dc, kSkinAt.x, kSkinAt.y, kSkinBlock.right - kSkinBlock.left, kSkinBlock.bottom - kSkinBlock.top,
                      tool.skin, kSkinBlock.left, kSkinBlock.top);

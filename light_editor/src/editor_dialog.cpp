@@ -1,6 +1,7 @@
 #include "light_editor/editor_dialog.h"
 
 #include "common_ui/helpers.h"
+#include "common_ui/skin_frame.h"
 #include "light_editor/led_ring.h"
 #include "light_editor/program.h"
 #include "light_editor/resource.h"
@@ -9,12 +10,7 @@
 
 namespace light {
 
-POINT EditorWindowPlace(int screenWidth, int screenHeight) {
-    POINT p = {screenWidth / 2 - 266, screenHeight / 2 - 300};
-    if (p.x < 0) p.x = 0;
-    if (p.y < 0) p.y = 0;
-    return p;
-}
+POINT EditorWindowPlace(int screenWidth, int screenHeight) { return ToolWindowPlace(screenWidth, screenHeight, 300); }
 
 bool AutomaticItemName(const std::vector<std::wstring>& names, std::wstring* name) {
     for (unsigned n = 1; n != 0xFFFFFFFFu; ++n) {
@@ -41,22 +37,8 @@ namespace {
 
 const int kWidth = 532;
 const int kHeight = 600;
+const int kTailTop = 508;
 const wchar_t kCaption[] = L"CORVEX LIGHT";
-
-HFONT DialogFont(int points) {
-    HDC screen = ::GetDC(nullptr);
-    LOGFONTW lf = {};
-    lf.lfHeight = -::MulDiv(points, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ::ReleaseDC(nullptr, screen);
-    lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfOutPrecision = OUT_STROKE_PRECIS;
-    lf.lfClipPrecision = CLIP_STROKE_PRECIS;
-    lf.lfQuality = DRAFT_QUALITY;
-    lf.lfPitchAndFamily = VARIABLE_PITCH;
-    lstrcpynW(lf.lfFaceName, L"Verdana", LF_FACESIZE);
-    return ::CreateFontIndirectW(&lf);
-}
 
 }  // namespace
 
@@ -143,20 +125,7 @@ BOOL CKorLightConfigEditorDlg::OnInitDialog() {
     POINT at = EditorWindowPlace(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
     SetWindowPos(nullptr, at.x, at.y, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 
-    HRGN shape = ::CreateRectRgn(0, 0, 0, 0);
-    if (HRGN head = BitmapToRegion32(m_bmpHead)) {
-        ::CombineRgn(shape, shape, head, RGN_OR);
-        ::DeleteObject(head);
-    }
-    HRGN body = ::CreateRectRgn(21, 113, 503, 508);
-    ::CombineRgn(shape, shape, body, RGN_OR);
-    ::DeleteObject(body);
-    if (HRGN tail = BitmapToRegion32(m_bmpTail)) {
-        ::OffsetRgn(tail, 0, 508);
-        ::CombineRgn(shape, shape, tail, RGN_OR);
-        ::DeleteObject(tail);
-    }
-    if (!SetWindowRgn(shape, TRUE)) ::DeleteObject(shape);
+    SetSkinFrameRegion(m_hWnd, {m_bmpHead, m_bmpBody, m_bmpTail}, kTailTop);
 
     const DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
     m_btnClose.Create(L"", buttonStyle, CRect(460, 80, 476, 96), this, IDC_FRAME_CLOSE);
@@ -164,7 +133,7 @@ BOOL CKorLightConfigEditorDlg::OnInitDialog() {
     m_btnMinimize.Create(L"", buttonStyle, CRect(441, 80, 457, 96), this, IDC_FRAME_MIN);
     m_btnMinimize.SetBitmaps(IDB_MIN_NORMAL, IDB_MIN_HOVER, IDB_MIN_PRESSED, IDB_MIN_NORMAL);
     m_strVersion = GetProductVersionString(GetFileName()).c_str();
-    m_font.Attach(DialogFont(10));
+    m_font.Attach(CreateToolFont(10));
     SetWindowText(HP_TITLE_LIGHT);
 
     CreateControls();
@@ -247,49 +216,25 @@ BOOL CKorLightConfigEditorDlg::DestroyWindow() {
 // ---- frame -----------------------------------------------------------------------------------
 
 BOOL CKorLightConfigEditorDlg::OnEraseBkgnd(CDC* dc) {
-    RECT client;
-    GetClientRect(&client);
-    const int w = client.right, h = client.bottom;
+    const SkinFrameBitmaps bitmaps = {m_bmpHead, m_bmpBody, m_bmpTail};
     HDC target = dc->m_hDC;
-    HDC mem = ::CreateCompatibleDC(target);
-    HDC source = ::CreateCompatibleDC(target);
-    HBITMAP picture = ::CreateCompatibleBitmap(target, w, h);
-    HGDIOBJ oldMem = ::SelectObject(mem, picture);
-    HGDIOBJ sourceDefault = ::GetCurrentObject(source, OBJ_BITMAP);
-    if (m_bmpHead.m_hObject) {
-        ::SelectObject(source, m_bmpHead);
-        ::BitBlt(mem, 0, 0, w, 113, source, 0, 0, SRCCOPY);
-    }
-    if (m_bmpBody.m_hObject) {
-        ::SelectObject(source, m_bmpBody);
-        ::SetStretchBltMode(mem, COLORONCOLOR);
-        ::StretchBlt(mem, 0, 113, w, 395, source, 0, 0, kWidth, 1, SRCCOPY);
-    }
-    if (m_bmpTail.m_hObject) {
-        ::SelectObject(source, m_bmpTail);
-        ::BitBlt(mem, 0, 508, w, 91, source, 0, 0, SRCCOPY);
-    }
-    ::SelectObject(source, sourceDefault);
-    ::BitBlt(target, 0, 0, w, h, mem, 0, 0, SRCCOPY);
-    ::SelectObject(mem, oldMem);
-    ::DeleteObject(picture);
-    ::DeleteDC(source);
-    ::DeleteDC(mem);
+    PaintClientBuffered(m_hWnd, target, [&](HDC canvas, const RECT& client) {
+        DrawSkinFrame(canvas, bitmaps, {395, kTailTop}, client);
+        return true;
+    });
 
-    int oldMode = ::SetBkMode(target, TRANSPARENT);
+    int oldMode = ::GetBkMode(target);
     COLORREF oldColour = ::GetTextColor(target);
-    HFONT title = DialogFont(14);
-    HGDIOBJ oldFont = ::SelectObject(target, title);
-    RECT shadow = {23, 82, 505, 112}, face = {21, 80, 503, 110};
-    ::SetTextColor(target, 0x010101);
-    ::DrawTextW(target, L"CORVEX LIGHT", -1, &shadow, DT_CENTER | DT_BOTTOM | DT_SINGLELINE);
-    ::SetTextColor(target, 0xFAFAFA);
-    ::DrawTextW(target, L"CORVEX LIGHT", -1, &face, DT_CENTER | DT_BOTTOM | DT_SINGLELINE);
-    if (m_font.m_hObject) ::SelectObject(target, m_font.m_hObject);
-    std::wstring version = FormatString(L"Version: %s", static_cast<LPCWSTR>(m_strVersion));
-    RECT versionRect = {14, 498, 460, 518};
-    ::DrawTextW(target, version.c_str(), -1, &versionRect, DT_RIGHT);
-    ::SelectObject(target, oldFont);
+    HFONT title = CreateToolFont(14);
+    SkinFrameText text;
+    text.title = L"CORVEX LIGHT";
+    text.titleFont = title;
+    text.titleFormat = DT_CENTER | DT_BOTTOM | DT_SINGLELINE;
+    text.version = static_cast<LPCWSTR>(m_strVersion);
+    text.versionFont = static_cast<HFONT>(m_font.m_hObject);
+    text.versionRect = {14, 498, 460, 518};
+    text.versionFormat = DT_RIGHT;
+    DrawSkinFrameText(target, text);
     ::DeleteObject(title);
     ::SetTextColor(target, oldColour);
     ::SetBkMode(target, oldMode);
@@ -297,17 +242,7 @@ BOOL CKorLightConfigEditorDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 void CKorLightConfigEditorDlg::OnPaint() {
-    if (IsIconic()) {
-        CPaintDC dc(this);
-        SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.m_hDC), 0);
-        RECT r;
-        GetClientRect(&r);
-        int x = (r.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
-        int y = (r.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-        dc.DrawIcon(x, y, m_hIcon);
-        return;
-    }
-    CDialog::OnPaint();
+    if (!PaintIconicWindow(m_hWnd, m_hIcon)) CDialog::OnPaint();
 }
 
 HCURSOR CKorLightConfigEditorDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common_ui/helpers.h"
+#include "common_ui/skin_frame.h"
 #include "monitor_tool/hwm_exports.h"
 #include "monitor_tool/resource.h"
 #include "monitor_tool/sensor_description.h"
@@ -37,32 +38,17 @@ namespace {
 
 const int kWidth = 532;
 const int kHeight = 719;
-const int kHeadRows = 113;
 const int kBodyRows = 515;
 const int kTailTop = 628;
-const int kTailRows = 91;
 const RECT kPanelRect = {50, 115, 330, 620};
 const UINT kPanelIds[3] = {IDC_PANEL_VOLTAGE, IDC_PANEL_FAN, IDC_PANEL_TEMP};
 const UINT kPageButtonIds[3] = {IDC_PAGE_VOLTAGE, IDC_PAGE_FAN, IDC_PAGE_TEMP};
 const wchar_t* const kPageSkins[3] = {L"vol", L"fan", L"temp"};
 
-int ScreenDpiY() {
-    HDC screen = ::GetDC(nullptr);
-    int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
-    return dpi;
-}
-
+// The tools' Verdana, its height cut rather than rounded (one row less at 14 points).
 HFONT CreateDialogFont(int points) {
-    LOGFONTW lf = {};
+    LOGFONTW lf = ToolFontSpec(points, FF_SWISS);
     lf.lfHeight = -(points * ScreenDpiY() / 72);
-    lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfOutPrecision = OUT_STROKE_PRECIS;
-    lf.lfClipPrecision = CLIP_STROKE_PRECIS;
-    lf.lfQuality = DRAFT_QUALITY;
-    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-    lstrcpynW(lf.lfFaceName, L"Verdana", LF_FACESIZE);
     return ::CreateFontIndirectW(&lf);
 }
 
@@ -201,23 +187,8 @@ void CKvcxhnHWMonitorDlg::PlaceWindow() {
     if (!tool.frameBody) tool.frameBody = ::LoadBitmapW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDB_FRAME_BODY));
     if (!tool.frameTail) tool.frameTail = ::LoadBitmapW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDB_FRAME_TAIL));
 
-    int x = ::GetSystemMetrics(SM_CXSCREEN) / 2 - kWidth / 2;
-    int y = ::GetSystemMetrics(SM_CYSCREEN) / 2 - 360;
-    if (x < 0) x = 0;
-    if (y < 0) y = 0;
-    ::SetWindowPos(m_hWnd, nullptr, x, y, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-
-    HRGN region = ::CreateRectRgn(21, kHeadRows, 503, kTailTop);
-    if (HRGN head = BitmapToRegion32(tool.frameHead)) {
-        ::CombineRgn(region, region, head, RGN_OR);
-        ::DeleteObject(head);
-    }
-    if (HRGN tail = BitmapToRegion32(tool.frameTail)) {
-        ::OffsetRgn(tail, 0, kTailTop);
-        ::CombineRgn(region, region, tail, RGN_OR);
-        ::DeleteObject(tail);
-    }
-    ::SetWindowRgn(m_hWnd, region, TRUE);
+    PlaceToolWindow(m_hWnd, kWidth, kHeight);
+    SetSkinFrameRegion(m_hWnd, {tool.frameHead, tool.frameBody, tool.frameTail}, kTailTop);
 }
 
 void CKvcxhnHWMonitorDlg::FillLists() {
@@ -302,74 +273,33 @@ LRESULT CKvcxhnHWMonitorDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
 // ---- frame -----------------------------------------------------------------------
 
 void CKvcxhnHWMonitorDlg::OnPaint() {
-    if (IsIconic()) {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        ::SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-        RECT r;
-        GetClientRect(&r);
-        int cx = ::GetSystemMetrics(SM_CXICON), cy = ::GetSystemMetrics(SM_CYICON);
-        ::DrawIcon(dc, (r.right - cx + 1) / 2, (r.bottom - cy + 1) / 2, m_icon);
-        ::EndPaint(m_hWnd, &ps);
-        return;
-    }
-    Default();
+    if (!PaintIconicWindow(m_hWnd, m_icon)) Default();
 }
 
 HCURSOR CKvcxhnHWMonitorDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_icon); }
 
 BOOL CKvcxhnHWMonitorDlg::OnEraseBkgnd(CDC* dc) {
-    RECT client;
-    GetClientRect(&client);
-    if (!dc || client.right <= 0 || client.bottom <= 0) return TRUE;
-    HDC target = dc->GetSafeHdc();
-    HDC mem = ::CreateCompatibleDC(target);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(target, client.right, client.bottom);
-    HGDIOBJ old = ::SelectObject(mem, bitmap);
-    PaintFrame(mem, client);
-    ::BitBlt(target, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
-    ::SelectObject(mem, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(mem);
+    PaintClientBuffered(m_hWnd, dc ? dc->GetSafeHdc() : nullptr, [this](HDC canvas, const RECT& client) {
+        PaintFrame(canvas, client);
+        return true;
+    });
     return TRUE;
 }
 
 void CKvcxhnHWMonitorDlg::PaintFrame(HDC dc, const RECT& client) {
-    hwmtool::ToolState& tool = hwmtool::Tool();
-    HDC src = ::CreateCompatibleDC(dc);
-    if (tool.frameHead) {
-        HGDIOBJ old = ::SelectObject(src, tool.frameHead);
-        ::BitBlt(dc, 0, 0, kWidth, kHeadRows, src, 0, 0, SRCCOPY);
-        ::SelectObject(src, old);
-    }
-    if (tool.frameBody) {
-        HGDIOBJ old = ::SelectObject(src, tool.frameBody);
-        ::SetStretchBltMode(dc, COLORONCOLOR);
-        ::StretchBlt(dc, 0, kHeadRows, client.right, kBodyRows, src, 0, 0, kWidth, 1, SRCCOPY);
-        ::SelectObject(src, old);
-    }
-    if (tool.frameTail) {
-        HGDIOBJ old = ::SelectObject(src, tool.frameTail);
-        ::BitBlt(dc, 0, kTailTop, kWidth, kTailRows, src, 0, 0, SRCCOPY);
-        ::SelectObject(src, old);
-    }
-    ::DeleteDC(src);
-
-    ::SetBkMode(dc, TRANSPARENT);
+    const hwmtool::ToolState& tool = hwmtool::Tool();
+    DrawSkinFrame(dc, {tool.frameHead, tool.frameBody, tool.frameTail}, {kBodyRows, kTailTop}, client);
     HFONT title = CreateDialogFont(14);
-    HGDIOBJ oldFont = ::SelectObject(dc, title);
-    const UINT centred = DT_CENTER | DT_SINGLELINE | DT_NOPREFIX;
-    RECT shadow = {23, 82, 505, 112};
-    ::SetTextColor(dc, 0x010101);
-    ::DrawTextW(dc, HP_TITLE_HWM, -1, &shadow, centred);
-    RECT text = {21, 80, 503, 110};
-    ::SetTextColor(dc, 0xFAFAFA);
-    ::DrawTextW(dc, HP_TITLE_HWM, -1, &text, centred);
-    ::SelectObject(dc, m_font.GetSafeHandle() ? m_font.GetSafeHandle() : oldFont);
-    std::wstring version = FormatString(L"Version: %s", static_cast<LPCWSTR>(m_version));
-    RECT versionRect = {16, 618, 460, 638};
-    ::DrawTextW(dc, version.c_str(), -1, &versionRect, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
-    ::SelectObject(dc, oldFont);
+    HFONT font = static_cast<HFONT>(m_font.GetSafeHandle());
+    SkinFrameText text;
+    text.title = HP_TITLE_HWM;
+    text.titleFont = title;
+    text.titleFormat = DT_CENTER | DT_SINGLELINE | DT_NOPREFIX;
+    text.version = static_cast<LPCWSTR>(m_version);
+    // Without its own font the version takes the canvas's, not the title's.
+    text.versionFont = font ? font : static_cast<HFONT>(::GetCurrentObject(dc, OBJ_FONT));
+    text.versionRect = {16, 618, 460, 638};
+    DrawSkinFrameText(dc, text);
     ::DeleteObject(title);
 }
 

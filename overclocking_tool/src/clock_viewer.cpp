@@ -87,7 +87,7 @@ void CClockViewer::DrawClock(HDC target) {
     GetClientRect(&client);
     const int w = client.right, h = client.bottom;
     if (w <= 0 || h <= 0) return;
-    octool::MemoryCanvas canvas(target, w, h);
+    MemoryCanvas canvas(target, w, h);
     if (!canvas.ok()) return;
     HDC dc = canvas.dc();
     octool::DrawBodyStrip(dc, m_hWnd, w, h);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common_ui/helpers.h"
+#include "common_ui/skin_frame.h"
 #include "engine/time_sources.h"
 #include "oc_tool/dialog_logic.h"
 #include "oc_tool/paint_util.h"
@@ -37,10 +38,8 @@ namespace {
 
 const int kWidth = 532;
 const int kHeight = 720;
-const int kHeadRows = 113;
 const int kBodyRows = 515;
 const int kFootTop = 628;
-const int kFootRows = 91;
 const COLORREF kValueColour = 0x00FFC8;
 // The clock thread's requests to the sliders wait this long for the window thread.
 const UINT kSliderRequestMs = 2000;
@@ -147,20 +146,8 @@ BOOL COverclockingDlg::OnInitDialog() {
 
 void COverclockingDlg::PlaceWindow() {
     const octool::ToolState& tool = octool::Tool();
-    int x = ::GetSystemMetrics(SM_CXSCREEN) / 2 - 266;
-    int y = ::GetSystemMetrics(SM_CYSCREEN) / 2 - 360;
-    ::SetWindowPos(m_hWnd, nullptr, x < 0 ? 0 : x, y < 0 ? 0 : y, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-    HRGN region = ::CreateRectRgn(21, kHeadRows, 503, kFootTop);
-    if (HRGN head = BitmapToRegion32(tool.frameHead)) {
-        ::CombineRgn(region, region, head, RGN_OR);
-        ::DeleteObject(head);
-    }
-    if (HRGN foot = BitmapToRegion32(tool.frameFoot)) {
-        ::OffsetRgn(foot, 0, kFootTop);
-        ::CombineRgn(region, region, foot, RGN_OR);
-        ::DeleteObject(foot);
-    }
-    ::SetWindowRgn(m_hWnd, region, TRUE);
+    PlaceToolWindow(m_hWnd, kWidth, kHeight);
+    SetSkinFrameRegion(m_hWnd, {tool.frameHead, tool.frameBody, tool.frameFoot}, kFootTop);
 }
 
 void COverclockingDlg::CreateControls() {
@@ -269,69 +256,36 @@ LRESULT COverclockingDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 // ---- frame ------------------------------------------------------------------------------
 
 void COverclockingDlg::OnPaint() {
-    if (IsIconic()) {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        ::SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-        RECT r;
-        GetClientRect(&r);
-        int cx = ::GetSystemMetrics(SM_CXICON), cy = ::GetSystemMetrics(SM_CYICON);
-        ::DrawIcon(dc, (r.right - cx + 1) / 2, (r.bottom - cy + 1) / 2, m_icon);
-        ::EndPaint(m_hWnd, &ps);
-        return;
-    }
-    Default();
+    if (!PaintIconicWindow(m_hWnd, m_icon)) Default();
 }
 
 HCURSOR COverclockingDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_icon); }
 
 BOOL COverclockingDlg::OnEraseBkgnd(CDC* dc) {
-    RECT client;
-    GetClientRect(&client);
-    if (!dc || client.right <= 0 || client.bottom <= 0) return FALSE;
-    HDC target = dc->GetSafeHdc();
-    octool::MemoryCanvas canvas(target, client.right, client.bottom);
-    if (!canvas.ok()) return FALSE;
-    PaintFrame(canvas.dc(), client);
-    return canvas.CopyTo(target) ? TRUE : FALSE;
+    return PaintClientBuffered(m_hWnd, dc ? dc->GetSafeHdc() : nullptr, [this](HDC canvas, const RECT& client) {
+        PaintFrame(canvas, client);
+        return true;
+    }) ? TRUE : FALSE;
 }
 
 void COverclockingDlg::PaintFrame(HDC dc, const RECT& client) {
     const octool::ToolState& tool = octool::Tool();
-    HDC src = ::CreateCompatibleDC(dc);
-    if (tool.frameHead) {
-        HGDIOBJ old = ::SelectObject(src, tool.frameHead);
-        ::BitBlt(dc, 0, 0, kWidth, kHeadRows, src, 0, 0, SRCCOPY);
-        ::SelectObject(src, old);
-    }
-    if (tool.frameBody) {
-        HGDIOBJ old = ::SelectObject(src, tool.frameBody);
-        ::SetStretchBltMode(dc, COLORONCOLOR);
-        ::StretchBlt(dc, 0, kHeadRows, client.right, kBodyRows, src, 0, 0, kWidth, 1, SRCCOPY);
-        ::SelectObject(src, old);
-    }
-    if (tool.frameFoot) {
-        HGDIOBJ old = ::SelectObject(src, tool.frameFoot);
-        ::BitBlt(dc, 0, kFootTop, kWidth, kFootRows, src, 0, 0, SRCCOPY);
-        ::SelectObject(src, old);
-    }
-    ::DeleteDC(src);
+    DrawSkinFrame(dc, {tool.frameHead, tool.frameBody, tool.frameFoot}, {kBodyRows, kFootTop}, client);
 
-    ::SetBkMode(dc, TRANSPARENT);
     HFONT title = octool::ResizedFont(m_font, dc, 14);
-    HGDIOBJ oldFont = ::SelectObject(dc, title);
-    const UINT centred = DT_CENTER | DT_BOTTOM | DT_NOPREFIX;
-    RECT shadow = {23, 82, 505, 112};
-    ::SetTextColor(dc, 0x010101);
-    ::DrawTextW(dc, HP_TITLE_OC, -1, &shadow, centred);
-    RECT text = {21, 80, 503, 110};
-    ::SetTextColor(dc, 0xFAFAFA);
-    ::DrawTextW(dc, HP_TITLE_OC, -1, &text, centred);
-    if (m_font.GetSafeHandle()) ::SelectObject(dc, m_font.GetSafeHandle());
-    std::wstring version = FormatString(L"Version: %s", static_cast<LPCWSTR>(m_version));
-    RECT versionRect = {16, 618, 460, 638};
-    ::DrawTextW(dc, version.c_str(), -1, &versionRect, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
+    HGDIOBJ oldFont = ::GetCurrentObject(dc, OBJ_FONT);
+    HFONT font = static_cast<HFONT>(m_font.GetSafeHandle());
+    SkinFrameText text;
+    text.title = HP_TITLE_OC;
+    text.titleFont = title;
+    text.titleFormat = DT_CENTER | DT_BOTTOM | DT_NOPREFIX;
+    text.version = static_cast<LPCWSTR>(m_version);
+    text.versionFont = font;
+    text.versionRect = {16, 618, 460, 638};
+    DrawSkinFrameText(dc, text);
 
+    // The values in the version's font.
+    ::SelectObject(dc, font ? font : title);
     ::SetTextColor(dc, kValueColour);
     const UINT value = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
     const octool::DialogLayout layout = octool::LayoutFor(tool.BoardType());

@@ -32,23 +32,6 @@ HFONT ResizedFont(const CFont& base, HDC dc, int points) {
     return ::CreateFontIndirectW(&lf);
 }
 
-MemoryCanvas::MemoryCanvas(HDC target, int width, int height) : width_(width), height_(height) {
-    dc_ = ::CreateCompatibleDC(target);
-    if (!dc_) return;
-    bitmap_ = ::CreateCompatibleBitmap(target, width, height);
-    if (bitmap_) old_ = ::SelectObject(dc_, bitmap_);
-}
-
-MemoryCanvas::~MemoryCanvas() {
-    if (dc_ && old_) ::SelectObject(dc_, old_);
-    if (bitmap_) ::DeleteObject(bitmap_);
-    if (dc_) ::DeleteDC(dc_);
-}
-
-bool MemoryCanvas::CopyTo(HDC target) const {
-    return bitmap_ && ::BitBlt(target, 0, 0, width_, height_, dc_, 0, 0, SRCCOPY);
-}
-
 bool DrawBodyStrip(HDC dc, HWND wnd, int width, int height) {
     HBITMAP body = Tool().frameBody;
     if (!body) {

@@ -165,7 +165,7 @@ void CVoltageListView::Paint(HDC target) {
     GetClientRect(&client);
     const int w = client.right, h = client.bottom;
     if (w <= 0 || h <= 0) return;
-    octool::MemoryCanvas canvas(target, w, h);
+    MemoryCanvas canvas(target, w, h);
     if (!canvas.ok()) return;
     HDC dc = canvas.dc();
     octool::DrawBodyStrip(dc, m_hWnd, w, h);
@@ -343,7 +343,7 @@ BOOL CInnerPanelWnd::OnEraseBkgnd(CDC* dc) {
     HDC target = dc->GetSafeHdc();
     // The body row under the headings too: nothing of an earlier position
     // may stay behind when the panel scrolls.
-    octool::MemoryCanvas canvas(target, client.right, client.bottom);
+    MemoryCanvas canvas(target, client.right, client.bottom);
     HDC out = canvas.ok() ? canvas.dc() : target;
     octool::DrawBodyStrip(out, m_hWnd, client.right, client.bottom);
     ::SetBkMode(out, TRANSPARENT);
@@ -551,7 +551,7 @@ BOOL CVolAdjPanelWnd::OnEraseBkgnd(CDC* dc) {
     RECT client;
     GetClientRect(&client);
     HDC target = dc->GetSafeHdc();
-    octool::MemoryCanvas canvas(target, client.right, client.bottom);
+    MemoryCanvas canvas(target, client.right, client.bottom);
     if (!canvas.ok() || !octool::DrawBodyStrip(canvas.dc(), m_hWnd, client.right, client.bottom)) return FALSE;
     return canvas.CopyTo(target) ? TRUE : FALSE;
 }

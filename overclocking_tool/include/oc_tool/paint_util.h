@@ -1,10 +1,11 @@
-// Drawing helpers shared by the overclocking dialog's windows: its fonts, a
-// memory bitmap to draw into before one copy to the window, and the frame's
-// body row stretched under a child window.
+// Drawing helpers shared by the overclocking dialog's windows: its fonts and
+// the frame's body row stretched under a child window (the memory canvas
+// they draw into comes with the skinned frame).
 #pragma once
 
 #include <windows.h>
 
+#include "common_ui/skin_frame.h"
 #include "fx/fx.h"
 
 namespace octool {
@@ -15,26 +16,6 @@ namespace octool {
 HFONT CreateVerdana(HDC dc, int points);
 // The same font as base with only its height changed; Verdana when base has none.
 HFONT ResizedFont(const CFont& base, HDC dc, int points);
-
-// A memory device context with a bitmap compatible with target.
-class MemoryCanvas {
-public:
-    MemoryCanvas(HDC target, int width, int height);
-    ~MemoryCanvas();
-    MemoryCanvas(const MemoryCanvas&) = delete;
-    MemoryCanvas& operator=(const MemoryCanvas&) = delete;
-
-    bool ok() const { return bitmap_ != nullptr; }
-    HDC dc() const { return dc_; }
-    bool CopyTo(HDC target) const;
-
-private:
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-    int width_ = 0;
-    int height_ = 0;
-};
 
 // The body row (bitmap 130) stretched over (0, 0)-(width, height) of dc,
 // taken from the columns under `wnd` in the main window; false when a GDI
