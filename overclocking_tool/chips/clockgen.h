@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <memory>
 
 #include "engine/chip_access.h"
@@ -75,6 +76,19 @@ protected:
     // GetFsb of the two SMBus chips.
     float ReadBlockFsb(bool force);
     int GetMemoryClockBySpd();
+    // By the memory controller where the chipset is supported, else by SPD.
+    int GetMemoryClockByUncoreOrSpd(float fsb);
+    // Init of the chips whose register 1 needs bits 3 and 4 set.
+    int InitWithRegister1(WORD smbusBase);
+    // Registers 1-31 (position k holds register k + 1) and the PCIe PLL's
+    // rounded MHz from them.
+    bool ReadPcieBlock(ClockgenBlock* block);
+    int PciePllMHz(const ClockgenBlock& block) const;
+    // A PLL change: the block is read, edited (edit says false to give up
+    // before anything is written), written whole with register 5 bit 0 and
+    // register 9's 0x4B set, then the first 15 again with them cleared.
+    // Nonzero on success; a failed short write fails only when it counts.
+    int ProgramPll(const std::function<bool(ClockgenBlock&)>& edit, bool shortWriteCounts = true);
     void WaitCursor(bool wait);
 
     ChipAccess& io_;

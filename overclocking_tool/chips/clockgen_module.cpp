@@ -145,8 +145,38 @@ int CKRClockgenModule::GetMemoryClockBySpd() {
     return -1;  // no module answered
 }
 
-int CKRClockgenModule::SetPcieClock(float mhz) {
-    if (!(mhz >= 90.0f && mhz <= 255.0f)) return 0;
+int CKRClockgenModule::GetMemoryClockByUncoreOrSpd(float fsb) {
+    bool known = false;
+    if (supportedChipset) {
+        int mhz = MemoryClockByUncore(io_, fsb, &known);
+        if (known) return mhz;
+    }
+    return GetMemoryClockBySpd();
+}
+
+int CKRClockgenModule::InitWithRegister1(WORD base) {
+    smbusBase = base;
+    supportedChipset = IsSupportedChipset() ? 1 : 0;
+    BYTE r1 = 0;
+    if (io_.CallSMBusProtocol(1, 8, smbusBase, CLOCKGEN_SLAVE, 1, 1, &r1)) {
+        r1 |= 0x18;
+        io_.CallSMBusProtocol(0, 8, smbusBase, CLOCKGEN_SLAVE, 1, 1, &r1);
+    }
+    return 1;
+}
+
+bool CKRClockgenModule::ReadPcieBlock(ClockgenBlock* block) {
+    ByteCountSession session(*this);
+    if (!session.Begin() || !ReadBlock(1, 31, block)) return false;
+    session.Restore();
+    return true;
+}
+
+int CKRClockgenModule::PciePllMHz(const ClockgenBlock& b) const {
+    return static_cast<int>(PllFrequencyRounded(PllN(b.reg[14], b.reg[15]), b.reg[14] & 0x3F, 10));
+}
+
+int CKRClockgenModule::ProgramPll(const std::function<bool(ClockgenBlock&)>& edit, bool shortWriteCounts) {
     busy = 1;
     WaitCursor(true);
     time_.Pause(10);
@@ -158,30 +188,38 @@ int CKRClockgenModule::SetPcieClock(float mhz) {
         return 0;
     };
     if (!session.Begin() || !ReadBlock(0, 31, &b)) return fail();
-    b.reg[0] &= 0x9F;
-    b.reg[1] = static_cast<BYTE>((b.reg[1] & 0x77) | 0x08);
-    uint32_t pair = FindPllDivisors(mhz, 11, 6, 10);
-    if (!pair) {
+    if (!edit(b)) {
         session.Restore();
         busy = 0;
         WaitCursor(false);
         return 0;
     }
-    int n = static_cast<int>(pair >> 16), m = static_cast<int>(pair & 0xFFFF);
-    b.reg[16] = static_cast<BYTE>(n >> 3);
-    b.reg[15] = static_cast<BYTE>(m | ((n & 6) << 5));
     b.reg[5] |= 0x01;
-    b.reg[20] &= ~0x08;
     b.reg[9] = static_cast<BYTE>((b.reg[9] & 0xFB) | 0x4B);
     if (!WriteBlock(31, b)) return fail();
     b.reg[5] &= ~0x01;
     b.reg[9] &= ~0x40;
-    if (!WriteBlock(15, b)) return fail();
+    if (!WriteBlock(15, b) && shortWriteCounts) return fail();
     session.Restore();
     busy = 0;
     time_.Pause(10);
     WaitCursor(false);
     return 1;
+}
+
+int CKRClockgenModule::SetPcieClock(float mhz) {
+    if (!(mhz >= 90.0f && mhz <= 255.0f)) return 0;
+    return ProgramPll([&](ClockgenBlock& b) {
+        b.reg[0] &= 0x9F;
+        b.reg[1] = static_cast<BYTE>((b.reg[1] & 0x77) | 0x08);
+        uint32_t pair = FindPllDivisors(mhz, 11, 6, 10);
+        if (!pair) return false;
+        int n = static_cast<int>(pair >> 16), m = static_cast<int>(pair & 0xFFFF);
+        b.reg[16] = static_cast<BYTE>(n >> 3);
+        b.reg[15] = static_cast<BYTE>(m | ((n & 6) << 5));
+        b.reg[20] &= ~0x08;
+        return true;
+    });
 }
 
 }  // namespace oc

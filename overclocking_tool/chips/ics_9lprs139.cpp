@@ -23,58 +23,27 @@ bool CCLG_ICS_9LPRS139::IsSupportedChipset() {
     return id == 0x2E208086 || id == 0x34058086 || id == 0x2E008086 || id == 0x29C08086 || id == 0x29E08086;
 }
 
-int CCLG_ICS_9LPRS139::Init(WORD base) {
-    smbusBase = base;
-    supportedChipset = IsSupportedChipset() ? 1 : 0;
-    BYTE r1 = 0;
-    if (io_.CallSMBusProtocol(1, 8, smbusBase, CLOCKGEN_SLAVE, 1, 1, &r1)) {
-        r1 |= 0x18;
-        io_.CallSMBusProtocol(0, 8, smbusBase, CLOCKGEN_SLAVE, 1, 1, &r1);
-    }
-    return 1;
-}
+int CCLG_ICS_9LPRS139::Init(WORD base) { return InitWithRegister1(base); }
 
 float CCLG_ICS_9LPRS139::GetFsb(bool force) { return ReadBlockFsb(force); }
 
 int CCLG_ICS_9LPRS139::GetFsbMHz(bool force) { return static_cast<int>(GetFsb(force)); }
 
 int CCLG_ICS_9LPRS139::SetFsb(float mhz) {
-    busy = 1;
-    WaitCursor(true);
-    time_.Pause(10);
-    ClockgenBlock b;
-    ByteCountSession session(*this);
-    auto fail = [&]() {
-        session.Restore();
-        WaitCursor(false);
-        return 0;
-    };
-    if (!session.Begin() || !ReadBlock(0, 31, &b)) return fail();
-    int divider = CpuDivider(b.reg[29]);
-    b.reg[0] &= 0x9F;
-    b.reg[1] = static_cast<BYTE>((b.reg[1] & 0x6F) | 0x10);
-    int target = static_cast<int>(mhz > 300.0f ? 300.0f : mhz);
-    Ics9lprs139Row(target, divider == 8, &b.reg[11], &b.reg[12]);
-    b.reg[5] |= 0x01;
-    b.reg[20] &= ~0x04;
-    b.reg[9] = static_cast<BYTE>((b.reg[9] & 0xFB) | 0x4B);
-    if (!WriteBlock(31, b)) return fail();
-    b.reg[5] &= ~0x01;
-    b.reg[9] &= ~0x40;
-    if (!WriteBlock(15, b)) return fail();
-    session.Restore();
-    busy = 0;
-    time_.Pause(10);
-    WaitCursor(false);
-    return 1;
+    return ProgramPll([&](ClockgenBlock& b) {
+        int divider = CpuDivider(b.reg[29]);
+        b.reg[0] &= 0x9F;
+        b.reg[1] = static_cast<BYTE>((b.reg[1] & 0x6F) | 0x10);
+        int target = static_cast<int>(mhz > 300.0f ? 300.0f : mhz);
+        Ics9lprs139Row(target, divider == 8, &b.reg[11], &b.reg[12]);
+        b.reg[20] &= ~0x04;
+        return true;
+    });
 }
 
 int CCLG_ICS_9LPRS139::GetPcieClock(bool) {
-    ClockgenBlock b;  // position k holds register k + 1
-    ByteCountSession session(*this);
-    if (!session.Begin() || !ReadBlock(1, 31, &b)) return -1;
-    session.Restore();
-    return static_cast<int>(Pll32Rounded(PllN(b.reg[14], b.reg[15]), b.reg[14] & 0x3F, 10));
+    ClockgenBlock b;
+    return ReadPcieBlock(&b) ? PciePllMHz(b) : -1;
 }
 
 int MemoryClockByUncore(ChipAccess& io, float fsb, bool* known) {
@@ -84,13 +53,6 @@ int MemoryClockByUncore(ChipAccess& io, float fsb, bool* known) {
     return static_cast<int>((v & 0x1F) * fsb + 0.5f);
 }
 
-int CCLG_ICS_9LPRS139::GetMemoryClock(float fsb) {
-    bool known = false;
-    if (supportedChipset) {
-        int mhz = MemoryClockByUncore(io_, fsb, &known);
-        if (known) return mhz;
-    }
-    return GetMemoryClockBySpd();
-}
+int CCLG_ICS_9LPRS139::GetMemoryClock(float fsb) { return GetMemoryClockByUncoreOrSpd(fsb); }
 
 }  // namespace oc

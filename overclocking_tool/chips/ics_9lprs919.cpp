@@ -35,51 +35,27 @@ float CCLG_ICS_9LPRS919::GetFsb(bool force) { return ReadBlockFsb(force); }
 int CCLG_ICS_9LPRS919::GetFsbMHz(bool force) { return static_cast<int>(GetFsb(force)); }
 
 int CCLG_ICS_9LPRS919::SetFsb(float mhz) {
-    busy = 1;
-    WaitCursor(true);
-    time_.Pause(10);
-    ClockgenBlock b;
-    ByteCountSession session(*this);
-    auto fail = [&]() {
-        session.Restore();
-        WaitCursor(false);
-        return 0;
-    };
-    if (!session.Begin() || !ReadBlock(0, 31, &b)) return fail();
-    int divider = CpuDivider(b.reg[29]);
-    b.reg[0] &= 0x9F;
-    b.reg[1] = static_cast<BYTE>((b.reg[1] & 0x6F) | 0x10);
-    uint32_t pair = FindPllDivisors(mhz, 11, 6, divider);
-    if (!pair) {
-        session.Restore();
-        busy = 0;
-        WaitCursor(false);
-        return 0;
-    }
-    int n = static_cast<int>(pair >> 16), m = static_cast<int>(pair & 0xFFFF);
-    b.reg[12] = static_cast<BYTE>(n >> 3);
-    b.reg[11] = static_cast<BYTE>(m | ((n & 6) << 5));
-    b.reg[5] |= 0x01;
-    b.reg[20] &= ~0x04;
-    b.reg[9] = static_cast<BYTE>((b.reg[9] & 0xFB) | 0x4B);
-    if (!WriteBlock(31, b)) return fail();
     // The short write's own result does not decide success on this chip.
-    b.reg[5] &= ~0x01;
-    b.reg[9] &= ~0x40;
-    WriteBlock(15, b);
-    session.Restore();
-    busy = 0;
-    time_.Pause(10);
-    WaitCursor(false);
-    return 1;
+    return ProgramPll(
+        [&](ClockgenBlock& b) {
+            int divider = CpuDivider(b.reg[29]);
+            b.reg[0] &= 0x9F;
+            b.reg[1] = static_cast<BYTE>((b.reg[1] & 0x6F) | 0x10);
+            uint32_t pair = FindPllDivisors(mhz, 11, 6, divider);
+            if (!pair) return false;
+            int n = static_cast<int>(pair >> 16), m = static_cast<int>(pair & 0xFFFF);
+            b.reg[12] = static_cast<BYTE>(n >> 3);
+            b.reg[11] = static_cast<BYTE>(m | ((n & 6) << 5));
+            b.reg[20] &= ~0x04;
+            return true;
+        },
+        false);
 }
 
 int CCLG_ICS_9LPRS919::GetPcieClock(bool) {
-    ClockgenBlock b;  // position k holds register k + 1
-    ByteCountSession session(*this);
-    if (!session.Begin() || !ReadBlock(1, 31, &b)) return -1;
-    session.Restore();
-    if (b.reg[0] & 0x08) return static_cast<int>(PllFrequencyRounded(PllN(b.reg[14], b.reg[15]), b.reg[14] & 0x3F, 10));
+    ClockgenBlock b;
+    if (!ReadPcieBlock(&b)) return -1;
+    if (b.reg[0] & 0x08) return PciePllMHz(b);
     return Ics9lprs919PcieTable(b.reg[18]);
 }
 

@@ -32,16 +32,7 @@ bool CCLG_ICS_9LRS4105_EC::IsSupportedChipset() {
     }
 }
 
-int CCLG_ICS_9LRS4105_EC::Init(WORD base) {
-    smbusBase = base;
-    supportedChipset = IsSupportedChipset() ? 1 : 0;
-    BYTE r1 = 0;
-    if (io_.CallSMBusProtocol(1, 8, smbusBase, CLOCKGEN_SLAVE, 1, 1, &r1)) {
-        r1 |= 0x18;
-        io_.CallSMBusProtocol(0, 8, smbusBase, CLOCKGEN_SLAVE, 1, 1, &r1);
-    }
-    return 1;
-}
+int CCLG_ICS_9LRS4105_EC::Init(WORD base) { return InitWithRegister1(base); }
 
 float CCLG_ICS_9LRS4105_EC::GetFsb(bool) {
     BYTE low = 0, high = 0;
@@ -66,20 +57,10 @@ int CCLG_ICS_9LRS4105_EC::SetFsb(float mhz) {
 }
 
 int CCLG_ICS_9LRS4105_EC::GetPcieClock(bool) {
-    ClockgenBlock b;  // position k holds register k + 1
-    ByteCountSession session(*this);
-    if (!session.Begin() || !ReadBlock(1, 31, &b)) return -1;
-    session.Restore();
-    return static_cast<int>(Pll32Rounded(PllN(b.reg[14], b.reg[15]), b.reg[14] & 0x3F, 10));
+    ClockgenBlock b;
+    return ReadPcieBlock(&b) ? PciePllMHz(b) : -1;
 }
 
-int CCLG_ICS_9LRS4105_EC::GetMemoryClock(float fsb) {
-    bool known = false;
-    if (supportedChipset) {
-        int mhz = MemoryClockByUncore(io_, fsb, &known);
-        if (known) return mhz;
-    }
-    return GetMemoryClockBySpd();
-}
+int CCLG_ICS_9LRS4105_EC::GetMemoryClock(float fsb) { return GetMemoryClockByUncoreOrSpd(fsb); }
 
 }  // namespace oc
