@@ -26,6 +26,7 @@
 #include "panel_shared.h"
 #include "test_support/files.h"
 #include "test_support/input.h"
+#include "test_support/light_file.h"
 #include "test_support/msgbox.h"
 
 using namespace light;
@@ -158,37 +159,9 @@ void Pump() {
 
 // ---- base files ------------------------------------------------------------------------------
 
-struct ItemSpec {
-    std::wstring name;
-    uint8_t speed;
-    std::vector<uint16_t> masks;
-};
+using ItemSpec = test_support::LightFileItem;
 
-std::vector<uint8_t> BaseFile(const std::vector<ItemSpec>& items) {
-    std::vector<uint8_t> out(8, 0);
-    uint32_t sum = static_cast<uint32_t>(items.size());
-    out[4] = static_cast<uint8_t>(items.size());
-    for (const ItemSpec& it : items) {
-        uint32_t n = static_cast<uint32_t>(it.name.size());
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(n >> (8 * i)));
-        sum += n;
-        for (wchar_t ch : it.name) {
-            out.push_back(static_cast<uint8_t>(ch));
-            out.push_back(static_cast<uint8_t>(ch >> 8));
-            sum += static_cast<uint16_t>(ch);
-        }
-        out.push_back(it.speed);
-        out.push_back(static_cast<uint8_t>(it.masks.size()));
-        sum += it.speed + static_cast<uint32_t>(it.masks.size());
-        for (uint16_t m : it.masks) {
-            out.push_back(static_cast<uint8_t>(m));
-            out.push_back(static_cast<uint8_t>(m >> 8));
-            sum += (m & 0xFF) + (m >> 8);
-        }
-    }
-    for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<uint8_t>(sum >> (8 * i));
-    return out;
-}
+std::vector<uint8_t> BaseFile(const std::vector<ItemSpec>& items) { return test_support::LightBaseFile(items); }
 
 // Counts what reaches the dialog itself.
 class CProbeDlg : public CKorLightConfigEditorDlg {

@@ -17,6 +17,7 @@
 #include "light_editor/pattern_list.h"
 #include "light_editor/program.h"
 #include "light_editor/tool_state.h"
+#include "test_support/light_file.h"
 
 using namespace light;
 
@@ -24,51 +25,8 @@ namespace {
 
 // ---- base files written by hand ----------------------------------------------------------
 
-struct FileItem {
-    std::wstring name;
-    uint8_t speed = 3;
-    std::vector<uint16_t> masks;
-    int64_t length = -1;  // name length as stored; -1: the name's
-    int stepCount = -1;   // step count as stored; -1: the masks'
-};
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// A base file of the items; count -1 stores the number of items; the
-// checksum is the right sum plus `off`.
-std::vector<uint8_t> MakeFile(const std::vector<FileItem>& items, int64_t count = -1, int32_t off = 0) {
-    std::vector<uint8_t> out;
-    uint32_t sum = 0;
-    Put32(out, 0);
-    uint32_t n = count < 0 ? static_cast<uint32_t>(items.size()) : static_cast<uint32_t>(count);
-    Put32(out, n);
-    sum += n;
-    for (const FileItem& it : items) {
-        uint32_t length = it.length == -1 ? static_cast<uint32_t>(it.name.size()) : static_cast<uint32_t>(it.length);
-        Put32(out, length);
-        sum += length;
-        for (wchar_t ch : it.name) {
-            out.push_back(static_cast<uint8_t>(ch));
-            out.push_back(static_cast<uint8_t>(ch >> 8));
-            sum += static_cast<uint16_t>(ch);
-        }
-        out.push_back(it.speed);
-        sum += it.speed;
-        uint8_t steps = static_cast<uint8_t>(it.stepCount < 0 ? it.masks.size() : it.stepCount);
-        out.push_back(steps);
-        sum += steps;
-        for (uint16_t m : it.masks) {
-            out.push_back(static_cast<uint8_t>(m));
-            out.push_back(static_cast<uint8_t>(m >> 8));
-            sum += (m & 0xFF) + (m >> 8);
-        }
-    }
-    sum += static_cast<uint32_t>(off);
-    for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<uint8_t>(sum >> (8 * i));
-    return out;
-}
+using FileItem = test_support::LightFileItem;
+using test_support::LightBaseFile;
 
 std::vector<uint16_t> Masks(const LightItem* item) {
     std::vector<uint16_t> m;
@@ -117,13 +75,13 @@ TEST(BaseFileCodec, ValidFilesLoad) {
         std::vector<size_t> steps;
     } cases[] = {
         {"8 zero bytes", std::vector<uint8_t>(8, 0), {}, {}, {}},
-        {"12 steps load as 10", MakeFile({{L"Long", 2, Range(12)}}), {L"Long"}, {2}, {10}},
-        {"name length 0", MakeFile({{L"", 3, {0x1}}}), {L""}, {3}, {1}},
-        {"speed 7 stays", MakeFile({{L"Fast", 7, {0x3FF}}}), {L"Fast"}, {7}, {1}},
-        {"no steps", MakeFile({{L"Empty", 1, {}}}), {L"Empty"}, {1}, {0}},
-        {"equal names renamed", MakeFile({{L"Red", 1, {1}}, {L"red", 2, {2}}, {L"RED", 3, {3}}}),
+        {"12 steps load as 10", LightBaseFile({{L"Long", 2, Range(12)}}), {L"Long"}, {2}, {10}},
+        {"name length 0", LightBaseFile({{L"", 3, {0x1}}}), {L""}, {3}, {1}},
+        {"speed 7 stays", LightBaseFile({{L"Fast", 7, {0x3FF}}}), {L"Fast"}, {7}, {1}},
+        {"no steps", LightBaseFile({{L"Empty", 1, {}}}), {L"Empty"}, {1}, {0}},
+        {"equal names renamed", LightBaseFile({{L"Red", 1, {1}}, {L"red", 2, {2}}, {L"RED", 3, {3}}}),
          {L"Red", L"red (2)", L"RED (3)"}, {1, 2, 3}, {1, 1, 1}},
-        {"a renamed name taken later", MakeFile({{L"A", 1, {}}, {L"A (2)", 2, {}}, {L"a", 3, {}}}),
+        {"a renamed name taken later", LightBaseFile({{L"A", 1, {}}, {L"A (2)", 2, {}}, {L"a", 3, {}}}),
          {L"A", L"A (2)", L"a (3)"}, {1, 2, 3}, {0, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -144,7 +102,7 @@ TEST(BaseFileCodec, ValidFilesLoad) {
 
 TEST(BaseFileCodec, TenKeptStepsAreTheFirstTen) {
     std::vector<uint16_t> twelve = {0x001, 0x002, 0x004, 0x008, 0x010, 0x020, 0x040, 0x080, 0x100, 0x200, 0x3FF, 0x155};
-    std::vector<uint8_t> file = MakeFile({{L"Long", 2, twelve}});
+    std::vector<uint8_t> file = LightBaseFile({{L"Long", 2, twelve}});
     CKRLTItemListCtrl model;
     ASSERT_TRUE(DecodeBaseFile(file.data(), file.size(), model).ok);
     EXPECT_EQ(std::vector<uint16_t>(twelve.begin(), twelve.begin() + 10), Masks(model.Items().front()));
@@ -154,7 +112,7 @@ TEST(BaseFileCodec, DamagedFilesLeaveTheModelEmpty) {
     std::vector<uint8_t> cutAfterCount = {1, 0, 0, 0, 1, 0, 0, 0};
     std::vector<uint8_t> hugeCount = {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F};
     std::vector<uint8_t> shortWord = {0xC8, 0x00};
-    std::vector<uint8_t> cutInName = MakeFile({{L"Abcdef", 3, {1}}});
+    std::vector<uint8_t> cutInName = LightBaseFile({{L"Abcdef", 3, {1}}});
     cutInName.resize(cutInName.size() - 8);
     FileItem negative{L"", 3, {}, -5};
     FileItem huge{L"", 3, {}, 1 << 30};
@@ -165,13 +123,13 @@ TEST(BaseFileCodec, DamagedFilesLeaveTheModelEmpty) {
         uint32_t computed;
         uint32_t stored;
     } cases[] = {
-        {"checksum off by one", MakeFile({{L"A", 3, {0x81}}}, -1, 1), 0xC8, 0xC9},
+        {"checksum off by one", LightBaseFile({{L"A", 3, {0x81}}}, -1, 1), 0xC8, 0xC9},
         {"cut after the count", cutAfterCount, 1, 1},
         {"count 0x7FFFFFFF in 8 bytes", hugeCount, 0x7FFFFFFF, 0x7FFFFFFF},
         {"only half a checksum", shortWord, 0, 0xC8},
-        {"name length -5", MakeFile({negative}), 1 + 0xFFFFFFFBu, 1 + 0xFFFFFFFBu + 3},
-        {"name length 2^30", MakeFile({huge}), 1 + (1u << 30), 1 + (1u << 30) + 3},
-        {"more steps than bytes", MakeFile({manySteps}), 0, 0},
+        {"name length -5", LightBaseFile({negative}), 1 + 0xFFFFFFFBu, 1 + 0xFFFFFFFBu + 3},
+        {"name length 2^30", LightBaseFile({huge}), 1 + (1u << 30), 1 + (1u << 30) + 3},
+        {"more steps than bytes", LightBaseFile({manySteps}), 0, 0},
         {"file ends in a name", cutInName, 0, 0},
     };
     for (const auto& c : cases) {
@@ -458,7 +416,7 @@ TEST_F(FileObjectTest, SaveReplacesTheFileAndKeepsItOpen) {
         EXPECT_TRUE(HeldByAnother());
         EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((path + kBaseFileTempSuffix).c_str()));
     }
-    std::vector<uint8_t> expected = MakeFile({{L"A", 3, {0x0081, 0x0200}}});
+    std::vector<uint8_t> expected = LightBaseFile({{L"A", 3, {0x0081, 0x0200}}});
     EXPECT_EQ(expected, Bytes());
     EXPECT_TRUE(reports.messages.empty());
 }
@@ -486,9 +444,9 @@ TEST_F(FileObjectTest, LoadMessages) {
         std::vector<uint8_t> file;
         const wchar_t* message;
     } cases[] = {
-        {"checksum off by one", MakeFile({{L"A", 3, {0x0081}}}, -1, 1), L"Checksum error! ([krlcebase] 0x000000C8:0x000000C9)"},
+        {"checksum off by one", LightBaseFile({{L"A", 3, {0x0081}}}, -1, 1), L"Checksum error! ([krlcebase] 0x000000C8:0x000000C9)"},
         {"cut after the count", {0x01, 0, 0, 0, 0x01, 0, 0, 0}, L"Checksum error! ([krlcebase] 0x00000001:0x00000001)"},
-        {"negative length", MakeFile({{L"", 3, {}, -5}}), L"Checksum error! ([krlcebase] 0xFFFFFFFC:0xFFFFFFFF)"},
+        {"negative length", LightBaseFile({{L"", 3, {}, -5}}), L"Checksum error! ([krlcebase] 0xFFFFFFFC:0xFFFFFFFF)"},
     };
     for (const auto& c : cases) {
         reports.messages.clear();

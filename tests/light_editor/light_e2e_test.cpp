@@ -22,6 +22,7 @@
 #include "test_support/driver.h"
 #include "test_support/files.h"
 #include "test_support/input.h"
+#include "test_support/light_file.h"
 #include "test_support/msgbox.h"
 #include "test_support/process.h"
 
@@ -133,37 +134,11 @@ void WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
     test_support::WriteText(path, std::string(bytes.begin(), bytes.end()));
 }
 
-struct ItemSpec {
-    std::wstring name;
-    uint8_t speed;
-    std::vector<uint16_t> masks;
-};
+using ItemSpec = test_support::LightFileItem;
 
-std::vector<uint8_t> BaseFile(const std::vector<ItemSpec>& items, uint32_t off = 0) {
-    std::vector<uint8_t> out(8, 0);
-    uint32_t sum = static_cast<uint32_t>(items.size());
-    out[4] = static_cast<uint8_t>(items.size());
-    for (const ItemSpec& it : items) {
-        uint32_t n = static_cast<uint32_t>(it.name.size());
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(n >> (8 * i)));
-        sum += n;
-        for (wchar_t ch : it.name) {
-            out.push_back(static_cast<uint8_t>(ch));
-            out.push_back(static_cast<uint8_t>(ch >> 8));
-            sum += static_cast<uint16_t>(ch);
-        }
-        out.push_back(it.speed);
-        out.push_back(static_cast<uint8_t>(it.masks.size()));
-        sum += it.speed + static_cast<uint32_t>(it.masks.size());
-        for (uint16_t m : it.masks) {
-            out.push_back(static_cast<uint8_t>(m));
-            out.push_back(static_cast<uint8_t>(m >> 8));
-            sum += (m & 0xFF) + (m >> 8);
-        }
-    }
-    sum += off;
-    for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<uint8_t>(sum >> (8 * i));
-    return out;
+// The checksum stored is the right one plus `off`.
+std::vector<uint8_t> BaseFile(const std::vector<ItemSpec>& items, int32_t off = 0) {
+    return test_support::LightBaseFile(items, -1, off);
 }
 
 class LightE2E : public testing::Test {
@@ -196,15 +171,7 @@ protected:
             if (*p) CloseHandle(*p);
             *p = nullptr;
         }
-        for (const wchar_t* title : {HP_TITLE_LIGHT, HP_TITLE_HWM, HP_TITLE_OCDECK, HP_TITLE_OC}) {
-            HWND w = FindWindowW(L"#32770", title);
-            DWORD pid = 0;
-            if (w) GetWindowThreadProcessId(w, &pid);
-            if (HANDLE p = pid ? OpenProcess(PROCESS_TERMINATE, FALSE, pid) : nullptr) {
-                TerminateProcess(p, 9);
-                CloseHandle(p);
-            }
-        }
+        test_support::EndWindowOwners({HP_TITLE_LIGHT, HP_TITLE_HWM, HP_TITLE_OCDECK, HP_TITLE_OC});
         drvtest::RemoveService();
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);
         RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);

@@ -40,14 +40,7 @@ class DriverEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         drvtest::RemoveService();
-        g_kvio = LoadLibraryW((OwnFolder() + L"\\" + KVIO_DLL_NAME).c_str());
-        ASSERT_NE(nullptr, g_kvio);
-        auto initial = reinterpret_cast<PFN_InitialDriver>(reinterpret_cast<void*>(GetProcAddress(g_kvio, "InitialDriver")));
-        auto handle = reinterpret_cast<PFN_GetDriverHandle>(reinterpret_cast<void*>(GetProcAddress(g_kvio, "GetDriverHandle")));
-        ASSERT_TRUE(initial && handle);
-        ASSERT_EQ(1, initial(1));
-        g_device = handle();
-        ASSERT_NE(nullptr, g_device);
+        ASSERT_EQ("", drvtest::LoadKvIo(&g_kvio, &g_device));
         ASSERT_EQ(BOARD_CONTROL_MAGIC, drvtest::Ping(g_device).magic);
         // What the panel publishes: the board type.
         g_boardMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, HP_MAP_BOARD_TYPE);
@@ -58,11 +51,7 @@ public:
     void TearDown() override {
         if (g_boardType) UnmapViewOfFile(const_cast<uint32_t*>(g_boardType));
         if (g_boardMapping) CloseHandle(g_boardMapping);
-        if (g_kvio) {
-            auto uninstall = reinterpret_cast<PFN_UninstallDriver>(reinterpret_cast<void*>(GetProcAddress(g_kvio, "UninstallDriver")));
-            if (uninstall) uninstall();
-            FreeLibrary(g_kvio);
-        }
+        if (g_kvio) drvtest::UnloadKvIo(g_kvio);
         DeleteDescription();
     }
 };
@@ -142,14 +131,9 @@ protected:
         ASSERT_EQ(1, lib.InitialHWM(&host, g_device));
     }
     bool Set(uint32_t kind, uint32_t address, uint32_t reg, uint32_t value) {
-        return drvtest::BoardOp(g_device, BOARD_OP_REG_SET, kind, address, reg, value).ok;
+        return drvtest::RegSet(g_device, kind, address, reg, value);
     }
-    uint32_t Get(uint32_t kind, uint32_t address, uint32_t reg) {
-        drvtest::Reply r = drvtest::BoardOp(g_device, BOARD_OP_REG_GET, kind, address, reg, 0, 0, sizeof(BoardControlReply));
-        BoardControlReply reply = {};
-        if (r.ok && r.returned >= sizeof reply) memcpy(&reply, r.out.data(), sizeof reply);
-        return reply.value;
-    }
+    uint32_t Get(uint32_t kind, uint32_t address, uint32_t reg) { return drvtest::RegGet(g_device, kind, address, reg); }
     Lines Trace() { return TraceLines(drvtest::ReadLog(g_device, true)); }
     void ClearLog() { drvtest::BoardOp(g_device, BOARD_OP_LOG_CLEAR); }
     void Fault(uint32_t kind, uint32_t address, uint32_t fault) {

@@ -166,29 +166,16 @@ protected:
             if (!Ended(panel)) TerminateProcess(panel, 9);
             CloseHandle(panel);
         }
-        for (const wchar_t* title : {HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_OCDECK}) {
-            HWND w = FindWindowW(L"#32770", title);
-            DWORD pid = 0;
-            if (w) GetWindowThreadProcessId(w, &pid);
-            if (HANDLE p = pid ? OpenProcess(PROCESS_TERMINATE, FALSE, pid) : nullptr) {
-                TerminateProcess(p, 9);
-                CloseHandle(p);
-            }
-        }
+        test_support::EndWindowOwners({HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_OCDECK});
         drvtest::RemoveService();
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);
         RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);
     }
 
     // --- the board through the private control code ---
-    uint32_t Get(uint32_t kind, uint32_t address, uint32_t reg) {
-        drvtest::Reply r = drvtest::BoardOp(device, BOARD_OP_REG_GET, kind, address, reg, 0, 0, sizeof(BoardControlReply));
-        BoardControlReply reply = {};
-        if (r.ok && r.returned >= sizeof reply) memcpy(&reply, r.out.data(), sizeof reply);
-        return reply.value;
-    }
+    uint32_t Get(uint32_t kind, uint32_t address, uint32_t reg) { return drvtest::RegGet(device, kind, address, reg); }
     bool Set(uint32_t kind, uint32_t address, uint32_t reg, uint32_t value) {
-        return drvtest::BoardOp(device, BOARD_OP_REG_SET, kind, address, reg, value).ok != FALSE;
+        return drvtest::RegSet(device, kind, address, reg, value);
     }
     uint32_t Monitor(uint32_t reg) { return Get(BOARD_DEV_PORT, 0x295, reg); }
     uint32_t Ec(uint32_t address) { return Get(BOARD_DEV_EC, address, 0); }

@@ -117,15 +117,7 @@ protected:
             if (!test_support::Ended(panel)) TerminateProcess(panel, 9);
             CloseHandle(panel);
         }
-        for (const wchar_t* title : {HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_OCDECK}) {
-            HWND w = FindWindowW(L"#32770", title);
-            DWORD pid = 0;
-            if (w) GetWindowThreadProcessId(w, &pid);
-            if (HANDLE p = pid ? OpenProcess(PROCESS_TERMINATE, FALSE, pid) : nullptr) {
-                TerminateProcess(p, 9);
-                CloseHandle(p);
-            }
-        }
+        test_support::EndWindowOwners({HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_OCDECK});
         drvtest::RemoveService();
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);
         RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);

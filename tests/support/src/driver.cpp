@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "driver_names.h"
+#include "kvio_exports.h"
+#include "test_support/process.h"
 
 namespace drvtest {
 
@@ -17,6 +19,11 @@ struct ScHandle {
     ScHandle(const ScHandle&) = delete;
     ScHandle& operator=(const ScHandle&) = delete;
 };
+
+template <class F>
+F Export(HMODULE library, const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
 
 // The service name is the GUID: the device name's tail.
 const wchar_t* ServiceName() { return HP_DRIVER_GUID; }
@@ -99,6 +106,35 @@ BoardStatus Ping(HANDLE device) {
     Reply r = BoardOp(device, BOARD_OP_PING, 0, 0, 0, 0, 0, sizeof s);
     if (r.ok && r.returned == sizeof s) std::memcpy(&s, r.out.data(), sizeof s);
     return s;
+}
+
+std::string LoadKvIo(HMODULE* library, HANDLE* device) {
+    *device = nullptr;
+    *library = LoadLibraryW((test_support::OwnFolder() + L"\\" + KVIO_DLL_NAME).c_str());
+    if (!*library) return "KvIoDll.dll not loaded";
+    auto initial = Export<PFN_InitialDriver>(*library, "InitialDriver");
+    auto handle = Export<PFN_GetDriverHandle>(*library, "GetDriverHandle");
+    if (!initial || !handle) return "KvIoDll.dll lacks InitialDriver or GetDriverHandle";
+    int started = initial(1);
+    if (started != 1) return "InitialDriver returned " + std::to_string(started);
+    *device = handle();
+    return *device ? "" : "GetDriverHandle returned no handle";
+}
+
+void UnloadKvIo(HMODULE library) {
+    if (auto uninstall = Export<PFN_UninstallDriver>(library, "UninstallDriver")) uninstall();
+    FreeLibrary(library);
+}
+
+uint32_t RegGet(HANDLE device, uint32_t kind, uint32_t address, uint32_t reg) {
+    Reply r = BoardOp(device, BOARD_OP_REG_GET, kind, address, reg, 0, 0, sizeof(BoardControlReply));
+    BoardControlReply reply = {};
+    if (r.ok && r.returned >= sizeof reply) std::memcpy(&reply, r.out.data(), sizeof reply);
+    return reply.value;
+}
+
+bool RegSet(HANDLE device, uint32_t kind, uint32_t address, uint32_t reg, uint32_t value) {
+    return BoardOp(device, BOARD_OP_REG_SET, kind, address, reg, value).ok != FALSE;
 }
 
 std::vector<BoardLogEntry> ReadLog(HANDLE device, bool clear) {

@@ -24,6 +24,18 @@ int ThreadsOfThisProcess() {
     return n;
 }
 
+void EndWindowOwners(std::initializer_list<const wchar_t*> titles, const wchar_t* windowClass) {
+    for (const wchar_t* title : titles) {
+        HWND w = FindWindowW(windowClass, title);
+        DWORD pid = 0;
+        if (w) GetWindowThreadProcessId(w, &pid);
+        if (HANDLE p = pid ? OpenProcess(PROCESS_TERMINATE, FALSE, pid) : nullptr) {
+            TerminateProcess(p, 9);
+            CloseHandle(p);
+        }
+    }
+}
+
 HANDLE Start(const std::wstring& exe, const std::wstring& args, bool inExeFolder) {
     std::wstring cmd = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
     STARTUPINFOW si = {sizeof(si)};

@@ -41,7 +41,16 @@ Reply Control(HANDLE device, DWORD code, const void* in, DWORD inLength, DWORD o
 Reply BoardOp(HANDLE device, uint32_t op, uint32_t kind = 0, uint32_t address = 0, uint32_t reg = 0,
               uint32_t value = 0, uint32_t value2 = 0, DWORD outLength = 0);
 BoardStatus Ping(HANDLE device);
+// A simulated chip register; 0 when the request fails.
+uint32_t RegGet(HANDLE device, uint32_t kind, uint32_t address, uint32_t reg);
+bool RegSet(HANDLE device, uint32_t kind, uint32_t address, uint32_t reg, uint32_t value);
 std::vector<BoardLogEntry> ReadLog(HANDLE device, bool clear);
+
+// KvIoDll from this program's folder with the driver installed and started
+// through it, as the panel does: empty when that worked, else what failed.
+std::string LoadKvIo(HMODULE* library, HANDLE* device);
+// The driver uninstalled through the library, which is then freed.
+void UnloadKvIo(HMODULE library);
 
 // HKLM\Software\Korvane\BoardSimulator\BoardType: set (a REG_DWORD), set to
 // text, or removed.

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace test_support {
@@ -37,6 +38,9 @@ bool Ended(HANDLE process);
 std::wstring ImageOf(DWORD pid);
 // The process that started pid (toolhelp snapshot); 0 when it is not found.
 DWORD ParentOf(DWORD pid);
+// Terminates the processes that own a top-level window of windowClass with
+// one of these titles: the tools a test started, or that started each other.
+void EndWindowOwners(std::initializer_list<const wchar_t*> titles, const wchar_t* windowClass = L"#32770");
 
 struct Captured {
     DWORD exitCode = 0xFFFFFFFF;
