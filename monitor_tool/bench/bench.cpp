@@ -30,6 +30,7 @@
 #include "panel_shared.h"
 #include "registry_backup.h"
 #include "test_support/bench.h"
+#include "test_support/driver.h"
 #include "test_support/process.h"
 
 namespace {
@@ -279,18 +280,14 @@ int wmain(int argc, wchar_t** argv) {
     if (seconds <= 0) seconds = 60;
     RegistryBackup registry(HP_PANEL_KEY L"\\kchhwm");
 
-    HMODULE kvio = LoadLibraryW((OwnFolder() + KVIO_DLL_NAME).c_str());
-    if (!kvio) {
-        wprintf(L"hwmtool_bench: KvIoDll.dll not found\n");
+    HMODULE kvio = nullptr;
+    HANDLE device = nullptr;
+    const std::string failed = drvtest::LoadKvIo(&kvio, &device);
+    if (!failed.empty()) {
+        wprintf(L"hwmtool_bench: %hs\n", failed.c_str());
+        if (kvio) drvtest::UnloadKvIo(kvio);
         return 1;
     }
-    auto uninstall = Fn<PFN_UninstallDriver>(kvio, "UninstallDriver");
-    if (!Fn<PFN_InitialDriver>(kvio, "InitialDriver")(1)) {
-        wprintf(L"hwmtool_bench: driver not available\n");
-        uninstall();
-        return 1;
-    }
-    HANDLE device = Fn<PFN_GetDriverHandle>(kvio, "GetDriverHandle")();
     HANDLE boardMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, HP_MAP_BOARD_TYPE);
     auto* published = static_cast<volatile uint32_t*>(MapViewOfFile(boardMapping, FILE_MAP_WRITE, 0, 0, 4));
     std::vector<HwmShareBlock> block(1);
@@ -320,7 +317,6 @@ int wmain(int argc, wchar_t** argv) {
     host.DestroyWindow();
     if (published) UnmapViewOfFile(const_cast<uint32_t*>(published));
     if (boardMapping) CloseHandle(boardMapping);
-    uninstall();
-    FreeLibrary(kvio);
+    drvtest::UnloadKvIo(kvio);
     return 0;
 }

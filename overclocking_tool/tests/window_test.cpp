@@ -38,19 +38,7 @@ bool WaitFor(Pred pred, DWORD boundMs = 20000) {
     return test_support::WaitFor(pred, boundMs, true);
 }
 
-// Moves the cursor and waits until it is there (under Wine a late report of
-// an earlier position may move it back: the move is then made again).
-bool MoveTo(int x, int y) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        test_support::SendMouseMove(x, y);
-        if (test_support::WaitFor([&] {
-                POINT p = {};
-                return GetCursorPos(&p) && p.x == x && p.y == y;
-            }, 500, false, 10))
-            return true;
-    }
-    return false;
-}
+using test_support::MoveCursorTo;
 
 // ---- the panel's side: driver, published blocks, registry ----
 
@@ -218,7 +206,7 @@ protected:
         ZeroMemory(g_sensors, sizeof(HwmShareBlock));
         *g_boardType = 0;
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kRailKey);
-        MoveTo(5, GetSystemMetrics(SM_CYSCREEN) - 5);
+        MoveCursorTo(5, GetSystemMetrics(SM_CYSCREEN) - 5);
     }
     void TearDown() override {
         Stop(process);
@@ -293,8 +281,8 @@ protected:
         return p;
     }
     void ClickAt(POINT p) {
-        MoveTo(p.x - 3, p.y);
-        MoveTo(p.x, p.y);
+        MoveCursorTo(p.x - 3, p.y);
+        MoveCursorTo(p.x, p.y);
         Sleep(120);
         test_support::SendClick();
         Sleep(120);
@@ -467,14 +455,14 @@ TEST_F(OcWindow, OneArrowPressPostsOneStep) {
     EXPECT_EQ(115u, Smbus(0x54, 2)) << "one click, one step";
 
     // Pressed on the arrow and released beside it: no step.
-    MoveTo(up.x, up.y);
+    MoveCursorTo(up.x, up.y);
     Sleep(120);
     INPUT press = {};
     press.type = INPUT_MOUSE;
     press.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     SendInput(1, &press, sizeof press);
     Sleep(120);
-    MoveTo(up.x - 100, up.y);
+    MoveCursorTo(up.x - 100, up.y);
     Sleep(120);
     INPUT release = press;
     release.mi.dwFlags = MOUSEEVENTF_LEFTUP;

@@ -13,6 +13,7 @@
 #include "kvio_exports.h"
 #include "panel_shared.h"
 #include "test_support/bench.h"
+#include "test_support/driver.h"
 #include "test_support/process.h"
 
 namespace {
@@ -52,18 +53,14 @@ int ChipRequests(HANDLE device) {
 }  // namespace
 
 int wmain() {
-    HMODULE kvio = LoadLibraryW((OwnFolder() + L"\\" + KVIO_DLL_NAME).c_str());
-    if (!kvio) {
-        wprintf(L"hwmlib_bench: KvIoDll.dll not found\n");
+    HMODULE kvio = nullptr;
+    HANDLE device = nullptr;
+    const std::string failed = drvtest::LoadKvIo(&kvio, &device);
+    if (!failed.empty()) {
+        wprintf(L"hwmlib_bench: %hs\n", failed.c_str());
+        if (kvio) drvtest::UnloadKvIo(kvio);
         return 1;
     }
-    auto uninstall = Fn<PFN_UninstallDriver>(kvio, "UninstallDriver");
-    if (!Fn<PFN_InitialDriver>(kvio, "InitialDriver")(1)) {
-        wprintf(L"hwmlib_bench: driver not available\n");
-        uninstall();
-        return 1;
-    }
-    HANDLE device = Fn<PFN_GetDriverHandle>(kvio, "GetDriverHandle")();
     HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, HP_MAP_BOARD_TYPE);
     auto* published = static_cast<volatile uint32_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 4));
     CWnd host;
@@ -71,7 +68,7 @@ int wmain() {
     HMODULE lib = LoadLibraryW((OwnFolder() + L"\\" + KCHHMW_DLL_NAME).c_str());
     if (!lib || !published) {
         wprintf(L"hwmlib_bench: kchhmw.dll not loaded\n");
-        uninstall();
+        drvtest::UnloadKvIo(kvio);
         return 1;
     }
     Fn<PFN_InitialHWM>(lib, "InitialHWM")(&host, device);
@@ -117,7 +114,6 @@ int wmain() {
     host.DestroyWindow();
     UnmapViewOfFile(const_cast<uint32_t*>(published));
     CloseHandle(mapping);
-    uninstall();
-    FreeLibrary(kvio);
+    drvtest::UnloadKvIo(kvio);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "kvcpuid.h"
 #include "kvio_exports.h"
 #include "test_support/bench.h"
+#include "test_support/driver.h"
 #include "test_support/process.h"
 
 using namespace oc;
@@ -80,19 +81,19 @@ bool Select(HANDLE device, uint32_t model) {
 
 int wmain() {
     std::wstring folder = test_support::OwnFolder();
-    HMODULE kvio = LoadLibraryW((folder + L"\\" + KVIO_DLL_NAME).c_str());
     HMODULE cpuid = LoadLibraryW((folder + L"\\" + KVCPUID_DLL_NAME).c_str());
-    if (!kvio || !cpuid) {
-        wprintf(L"oc_engine_bench: KvIoDll.dll or kvcpuid.dll not found\n");
+    if (!cpuid) {
+        wprintf(L"oc_engine_bench: kvcpuid.dll not found\n");
         return 1;
     }
-    auto uninstall = Fn<PFN_UninstallDriver>(kvio, "UninstallDriver");
-    if (!Fn<PFN_InitialDriver>(kvio, "InitialDriver")(1)) {
-        wprintf(L"oc_engine_bench: driver not available\n");
-        uninstall();
+    HMODULE kvio = nullptr;
+    HANDLE device = nullptr;
+    const std::string failed = drvtest::LoadKvIo(&kvio, &device);
+    if (!failed.empty()) {
+        wprintf(L"oc_engine_bench: %hs\n", failed.c_str());
+        if (kvio) drvtest::UnloadKvIo(kvio);
         return 1;
     }
-    HANDLE device = Fn<PFN_GetDriverHandle>(kvio, "GetDriverHandle")();
     auto smbusBase = Fn<PFN_GetSMBusBaseAddress>(kvio, "GetSMBusBaseAddress");
     auto smbusType = Fn<PFN_GetSMBusType>(kvio, "GetSMBusType");
 
@@ -145,6 +146,6 @@ int wmain() {
         }
         if (info) destroy(info);
     }
-    uninstall();
+    drvtest::UnloadKvIo(kvio);
     return 0;
 }

@@ -53,34 +53,15 @@ using test_support::Ended;
 
 // ---- input ----
 
-// Moves the cursor and waits until it is there (under Wine a late report of
-// an earlier position may move it back: the move is then made again).
-bool MoveTo(int x, int y) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        test_support::SendMouseMove(x, y);
-        if (test_support::WaitFor([&] {
-                POINT p = {};
-                return GetCursorPos(&p) && p.x == x && p.y == y;
-            }, 500, false, 10))
-            return true;
-    }
-    return false;
-}
-
-void Button(bool down) {
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-    SendInput(1, &in, sizeof in);
-}
+using test_support::MoveCursorTo;
 
 void ClickAt(POINT p) {
-    MoveTo(p.x - 3, p.y - 2);
-    MoveTo(p.x, p.y);
+    MoveCursorTo(p.x - 3, p.y - 2);
+    MoveCursorTo(p.x, p.y);
     Sleep(60);
-    Button(true);
+    test_support::SendLeftDown();
     Sleep(60);
-    Button(false);
+    test_support::SendLeftUp();
     Sleep(60);
 }
 
@@ -221,7 +202,7 @@ protected:
         RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);
         ASSERT_TRUE(drvtest::SetBoardTypeValue(static_cast<DWORD>(b.type)));
         ASSERT_TRUE(frontPanel.ClearLog());
-        MoveTo(GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) - 20);
+        MoveCursorTo(GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) - 20);
     }
 
     void TakeToolProcess() {
@@ -235,13 +216,13 @@ protected:
     void ClickRow(int k) {
         int screenW = GetSystemMetrics(SM_CXSCREEN);
         RECT r = WindowRect(bar);
-        MoveTo(screenW - 1, r.top + 88 + 75 * k + 64);
+        MoveCursorTo(screenW - 1, r.top + 88 + 75 * k + 64);
         ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 15000)) << "the bar stays hidden";
         r = WindowRect(bar);
         POINT row = {r.left + 76, r.top + 88 + 75 * k + 64};
-        MoveTo(row.x, row.y - 30);
+        MoveCursorTo(row.x, row.y - 30);
         Sleep(100);
-        MoveTo(row.x, row.y);
+        MoveCursorTo(row.x, row.y);
         Sleep(300);
         test_support::SendClick();
     }
@@ -363,15 +344,15 @@ protected:
         EXPECT_GE(x, 0) << "no thumb found";
         RECT r = WindowRect(Slider());
         int y = (r.top + r.bottom) / 2;
-        MoveTo(x, y);
+        MoveCursorTo(x, y);
         Sleep(100);
-        Button(true);
+        test_support::SendLeftDown();
         Sleep(100);
         for (int step = 2; step <= dx; step += 2) {
-            MoveTo(x + step, y);
+            MoveCursorTo(x + step, y);
             Sleep(30);
         }
-        Button(false);
+        test_support::SendLeftUp();
         Sleep(200);
         int dragged = SliderPos();
         EXPECT_GT(dragged, before) << "the drag moved nothing";

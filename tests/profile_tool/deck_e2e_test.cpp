@@ -71,13 +71,6 @@ void ClickAt(POINT p) {
     Sleep(200);
 }
 
-void MouseButton(bool down) {
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-    SendInput(1, &in, sizeof in);
-}
-
 void Key(WORD vk) {
     INPUT in[2] = {};
     in[0].type = in[1].type = INPUT_KEYBOARD;
@@ -522,13 +515,13 @@ protected:
             POINT from = {before.left + c.x, before.top + c.y};
             MoveTo(from);
             Sleep(100);
-            MouseButton(true);
+            test_support::SendLeftDown();
             Sleep(200);
             for (int step = 1; step <= 4; ++step) {
                 MoveTo({from.x + 10 * step, from.y + 8 * step});
                 Sleep(80);
             }
-            MouseButton(false);
+            test_support::SendLeftUp();
             Sleep(400);
             RECT after = WindowRect(deck);
             if (c.moves) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "test_support/process.h"
+
 namespace test_support {
 
 void SendMouseMove(int x, int y) {
@@ -12,6 +14,18 @@ void SendMouseMove(int x, int y) {
     in.mi.dy = static_cast<LONG>((y * 65535LL + (h - 1) / 2) / (h - 1));
     in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     SendInput(1, &in, sizeof(in));
+}
+
+bool MoveCursorTo(int x, int y) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SendMouseMove(x, y);
+        if (WaitFor([&] {
+                POINT p = {};
+                return GetCursorPos(&p) && p.x == x && p.y == y;
+            }, 500, false, 10))
+            return true;
+    }
+    return false;
 }
 
 void SendClick() {

@@ -11,6 +11,10 @@ namespace test_support {
 
 // One absolute mouse move event to screen pixel (x, y).
 void SendMouseMove(int x, int y);
+// Moves the cursor and waits until it is there. Under Wine a process that
+// owns the window under an earlier position may report that old position
+// late and move the cursor back: the move is then made again (20 tries).
+bool MoveCursorTo(int x, int y);
 // A left button press and release where the cursor is.
 void SendClick();
 // The left button pressed, or released, where the cursor is (a drag between).
