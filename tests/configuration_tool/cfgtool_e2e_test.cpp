@@ -401,13 +401,7 @@ TEST_F(ConfigTool, RenamedToolFolderStillNamesThePanelFolder) {
 // The panel's sixth row starts the tool; closing the panel ends it.
 TEST_F(ConfigTool, PanelRowStartsIt) {
     drvtest::RemoveService();
-    test_support::RemoveTree(kTestRoot);
-    CreateDirectoryW(kTestRoot, nullptr);
-    ASSERT_TRUE(test_support::CopyTree(kInstalled, CopyFolder().substr(0, CopyFolder().size() - 1)));
-    for (const wchar_t* sys : {HP_DRIVER_FILE_32, HP_DRIVER_FILE_64}) {
-        std::wstring above = std::wstring(kInstalled) + L"\\..\\" + sys;
-        if (test_support::Exists(above)) CopyFileW(above.c_str(), (std::wstring(kTestRoot) + L"\\" + sys).c_str(), FALSE);
-    }
+    ASSERT_TRUE(test_support::CopyInstalledLayout(kInstalled, kTestRoot, CopyFolder()));
     // Nothing here but the configuration tool: the panel reports the missing
     // hardware monitor at its start.
     DeleteFileW((CopyFolder() + L"KCHHWM\\kchhwm.exe").c_str());

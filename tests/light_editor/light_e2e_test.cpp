@@ -181,14 +181,7 @@ protected:
     // for the other tools, the given base file, a first-run registry.
     void Prepare(int type, const std::vector<uint8_t>& base) {
         board = type;
-        test_support::RemoveTree(kTestRoot);
-        CreateDirectoryW(kTestRoot, nullptr);
-        ASSERT_TRUE(test_support::CopyTree(kInstalled, Folder().substr(0, Folder().size() - 1)));
-        for (const wchar_t* sys : {HP_DRIVER_FILE_32, HP_DRIVER_FILE_64}) {
-            std::wstring above = std::wstring(kInstalled) + L"\\..\\" + sys;
-            if (test_support::Exists(above))
-                CopyFileW(above.c_str(), (std::wstring(kTestRoot) + L"\\" + sys).c_str(), FALSE);
-        }
+        ASSERT_TRUE(test_support::CopyInstalledLayout(kInstalled, kTestRoot, Folder()));
         std::wstring stub = std::wstring(HP_BUILD_DIR) + L"\\tests\\panel\\panel_stub_tool.exe";
         for (const wchar_t* p : kStubPaths) {
             std::wstring target = Folder() + p;

@@ -181,13 +181,7 @@ protected:
     void Prepare(const BoardCase& b) {
         board = b;
         using test_support::Exists;
-        test_support::RemoveTree(kTestRoot);
-        CreateDirectoryW(kTestRoot, nullptr);
-        ASSERT_TRUE(test_support::CopyTree(kInstalled, Folder().substr(0, Folder().size() - 1)));
-        for (const wchar_t* sys : {HP_DRIVER_FILE_32, HP_DRIVER_FILE_64}) {
-            std::wstring above = std::wstring(kInstalled) + L"\\..\\" + sys;
-            if (Exists(above)) CopyFileW(above.c_str(), (std::wstring(kTestRoot) + L"\\" + sys).c_str(), FALSE);
-        }
+        ASSERT_TRUE(test_support::CopyInstalledLayout(kInstalled, kTestRoot, Folder()));
         std::wstring stub = std::wstring(HP_BUILD_DIR) + L"\\tests\\monitor_tool\\hwmtool_stub_tool.exe";
         for (const wchar_t* p : kStubPaths) {
             std::wstring target = Folder() + p;

@@ -253,14 +253,7 @@ protected:
     // A fresh copy of the installed layout with stubs at the slot paths, a
     // first-run registry and the chosen board.
     void Prepare(const Board& b) {
-        RemoveTree(kTestRoot);
-        CreateDirectoryW(kTestRoot, nullptr);
-        ASSERT_TRUE(CopyTree(kInstalled, Folder().substr(0, Folder().size() - 1)));
-        // Driver files that lie above the panel's folder come along too.
-        for (const wchar_t* sys : {HP_DRIVER_FILE_32, HP_DRIVER_FILE_64}) {
-            std::wstring above = std::wstring(kInstalled) + L"\\..\\" + sys;
-            if (Exists(above)) CopyFileW(above.c_str(), (std::wstring(kTestRoot) + L"\\" + sys).c_str(), FALSE);
-        }
+        ASSERT_TRUE(test_support::CopyInstalledLayout(kInstalled, kTestRoot, Folder()));
         std::wstring stub = std::wstring(HP_BUILD_DIR) + L"\\tests\\panel\\panel_stub_tool.exe";
         for (const wchar_t* p : kStubPaths) {
             std::wstring target = Folder() + p;

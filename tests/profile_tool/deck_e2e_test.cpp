@@ -72,11 +72,7 @@ void ClickAt(POINT p) {
 }
 
 void Key(WORD vk) {
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_KEYBOARD;
-    in[0].ki.wVk = in[1].ki.wVk = vk;
-    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, in, sizeof(INPUT));
+    test_support::SendKeys({vk});
 }
 
 bool Checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -145,14 +141,7 @@ protected:
     // through a driver started for the purpose; the flash keeps them for the
     // panel's driver.
     void Prepare() {
-        test_support::RemoveTree(kTestRoot);
-        CreateDirectoryW(kTestRoot, nullptr);
-        ASSERT_TRUE(test_support::CopyTree(kInstalled, Folder().substr(0, Folder().size() - 1)));
-        for (const wchar_t* sys : {HP_DRIVER_FILE_32, HP_DRIVER_FILE_64}) {
-            std::wstring above = std::wstring(kInstalled) + L"\\..\\" + sys;
-            if (test_support::Exists(above))
-                CopyFileW(above.c_str(), (std::wstring(kTestRoot) + L"\\" + sys).c_str(), FALSE);
-        }
+        ASSERT_TRUE(test_support::CopyInstalledLayout(kInstalled, kTestRoot, Folder()));
         // The hardware monitor starts the overclocking tool: a stand-in keeps it quiet.
         std::wstring stub = std::wstring(HP_BUILD_DIR) + L"\\tests\\monitor_tool\\hwmtool_stub_tool.exe";
         CreateDirectoryW((Folder() + L"KCHOC").c_str(), nullptr);

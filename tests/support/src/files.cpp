@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "driver_names.h"
+
 namespace test_support {
 
 void RemoveTree(const std::wstring& dir) {
@@ -54,6 +56,18 @@ std::wstring MakeFolders(const std::wstring& root, const std::wstring& rel) {
 }
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool CopyInstalledLayout(const std::wstring& installed, const std::wstring& root, std::wstring folder) {
+    RemoveTree(root);
+    CreateDirectoryW(root.c_str(), nullptr);
+    if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    if (!CopyTree(installed, folder)) return false;
+    for (const wchar_t* sys : {HP_DRIVER_FILE_32, HP_DRIVER_FILE_64}) {
+        std::wstring above = installed + L"\\..\\" + sys;
+        if (Exists(above)) CopyFileW(above.c_str(), (root + L"\\" + sys).c_str(), FALSE);
+    }
+    return true;
+}
 
 std::string ReadText(const std::wstring& path) {
     std::string data;

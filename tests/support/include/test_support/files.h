@@ -12,6 +12,11 @@ bool CopyTree(const std::wstring& from, const std::wstring& to);
 // Creates each folder of rel ("a\\b\\c") under root; the deepest one's path.
 std::wstring MakeFolders(const std::wstring& root, const std::wstring& rel);
 bool Exists(const std::wstring& path);
+// A fresh copy of the installed layout for a test: root emptied and made,
+// the installed folder copied to folder (below root; a trailing backslash is
+// fine) and the driver files that lie beside the installed folder copied
+// into root. False when the tree could not be copied.
+bool CopyInstalledLayout(const std::wstring& installed, const std::wstring& root, std::wstring folder);
 // The whole file; empty when it cannot be opened (shared with a writer).
 std::string ReadText(const std::wstring& path);
 // Replaces the file with text.
