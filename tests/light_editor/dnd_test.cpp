@@ -14,6 +14,7 @@
 #include "panel_shared.h"
 #include "test_support/files.h"
 #include "test_support/input.h"
+#include "test_support/light_file.h"
 #include "test_support/process.h"
 
 namespace {
@@ -30,16 +31,9 @@ bool WaitFor(Pred pred, DWORD boundMs = 15000) {
 
 // A base file of one item with ten steps (one LED each).
 std::vector<uint8_t> TenSteps() {
-    std::vector<uint8_t> f = {0, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 'R', 0, 'i', 0, 'n', 0, 'g', 0, 3, 10};
-    uint32_t sum = 1 + 4 + 'R' + 'i' + 'n' + 'g' + 3 + 10;
-    for (int i = 0; i < 10; ++i) {
-        uint16_t m = static_cast<uint16_t>(1 << i);
-        f.push_back(static_cast<uint8_t>(m));
-        f.push_back(static_cast<uint8_t>(m >> 8));
-        sum += (m & 0xFF) + (m >> 8);
-    }
-    for (int i = 0; i < 4; ++i) f[static_cast<size_t>(i)] = static_cast<uint8_t>(sum >> (8 * i));
-    return f;
+    std::vector<uint16_t> masks;
+    for (int i = 0; i < 10; ++i) masks.push_back(static_cast<uint16_t>(1 << i));
+    return test_support::LightBaseFile({{L"Ring", 3, masks}});
 }
 
 HWND FindDescendant(HWND parent, int id) {
