@@ -4,6 +4,7 @@
 // region builders on a skin-sized picture.
 #include "common_ui/helpers.h"
 #include "common_ui/png_image.h"
+#include "dib_pixels.h"
 #include "png_blend.h"
 #include "test_support/bench.h"
 
@@ -40,13 +41,7 @@ std::vector<double> BestOfTurns(const std::vector<std::function<void()>>& fns, i
 
 HBITMAP MakeDib32(HDC dc, int w, int h, uint32_t** bits)
 {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownDib32(w, h);
     return CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(bits), nullptr, 0);
 }
 

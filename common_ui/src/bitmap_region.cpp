@@ -213,13 +213,7 @@ bool CopyRows32(HBITMAP bitmap, LONG width, LONG height, Visit visit)
         return false;
     const DWORD stride = static_cast<DWORD>(width) * 4;
     const LONG rows = RowsPerStrip(stride, height);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -rows;  // top-down: row k lies at k * stride
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownDib32(width, rows);  // row k lies at k * stride
     void* bits = nullptr;
     HBITMAP copy = CreateDIBSection(copyDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!copy || !bits) {

@@ -5,6 +5,19 @@
 
 #include <vector>
 
+// The header of a 32-bit DIB of w x h pixels stored top row first.
+inline BITMAPINFO TopDownDib32(LONG w, LONG h)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 // The header block handed to GetDIBits: GDI writes the colour table (up to
 // 256 entries) or the three colour masks of BI_BITFIELDS after the 40-byte
 // header, so the block always has room for the largest of them.

@@ -1,5 +1,6 @@
 #include "common_ui/png_image.h"
 
+#include "dib_pixels.h"
 #include "png_blend.h"
 #include "region_builder.h"
 
@@ -301,13 +302,7 @@ public:
         dc_ = CreateCompatibleDC(nullptr);
         if (!dc_)
             return false;
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO info = TopDownDib32(w, h);
         void* bits = nullptr;
         dib_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (!dib_ || !bits) {

@@ -20,7 +20,7 @@ const COLORREF kWhite = RGB(255, 255, 255);
 // A 32-bit bitmap selected nowhere, so the code under test can select it.
 HBITMAP MakeBitmap(int w, int h, const std::function<COLORREF(int x, int y)>& colour)
 {
-    BITMAPINFO info = cui_test::TopDown32(w, h);
+    BITMAPINFO info = TopDownDib32(w, h);
     uint32_t* bits = nullptr;
     HBITMAP bmp = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
     if (!bmp)

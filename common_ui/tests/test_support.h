@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "dib_pixels.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,19 +33,6 @@ inline std::vector<uint8_t> ReadFileBytes(const std::wstring& path)
     return bytes;
 }
 
-// The header of a 32-bit top-down DIB section.
-inline BITMAPINFO TopDown32(int w, int h)
-{
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
-}
-
 // A 32-bit top-down DIB section selected into a memory context, so that
 // pixels can be set and read directly.
 class Surface {
@@ -51,7 +40,7 @@ public:
     Surface(int w, int h, COLORREF fill) : w_(w), h_(h)
     {
         dc_ = CreateCompatibleDC(nullptr);
-        BITMAPINFO info = TopDown32(w, h);
+        BITMAPINFO info = TopDownDib32(w, h);
         bmp_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
         old_ = SelectObject(dc_, bmp_);
         Fill(fill);
