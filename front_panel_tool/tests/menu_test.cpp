@@ -4,6 +4,7 @@
 #include <random>
 
 #include "front_panel/menu.h"
+#include "menu_at.h"
 
 using fpanel::ApplyEcho;
 using fpanel::EchoOutcome;
@@ -11,16 +12,6 @@ using fpanel::KeyIsSent;
 using fpanel::MenuFlags;
 
 namespace {
-
-PanelMenuState At(int level, int page, int s1 = 0, int s2 = 0, int s3 = 0) {
-    PanelMenuState s = {};
-    s.level = level;
-    s.sel[0] = page;
-    s.sel[1] = s1;
-    s.sel[2] = s2;
-    s.sel[3] = s3;
-    return s;
-}
 
 std::string Where(const PanelMenuState& s) {
     return "L" + std::to_string(s.level) + " P" + std::to_string(s.sel[0]) + " " + std::to_string(s.sel[1]) + "," +

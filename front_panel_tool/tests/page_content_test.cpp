@@ -5,20 +5,11 @@
 #include <memory>
 
 #include "front_panel/page_content.h"
+#include "menu_at.h"
 
 using namespace fpanel;
 
 namespace {
-
-PanelMenuState At(int level, int page, int s1 = 0, int s2 = 0, int s3 = 0) {
-    PanelMenuState s = {};
-    s.level = level;
-    s.sel[0] = page;
-    s.sel[1] = s1;
-    s.sel[2] = s2;
-    s.sel[3] = s3;
-    return s;
-}
 
 void Name(wchar_t (&field)[HWM_SHARE_NAME_UNITS], const wchar_t* name) { wcsncpy(field, name, HWM_SHARE_NAME_UNITS); }
 
