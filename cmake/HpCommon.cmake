@@ -29,6 +29,33 @@ function(hp_version_info target)
   target_sources(${target} PRIVATE "${rc}")
 endfunction()
 
+# hp_asset_rc(<var> <script> [CONFIGURE | COPY] [DEPENDS <file>...] [INCLUDES <dir>...])
+# A resource script that takes generated assets. CONFIGURE (@VAR@ replaced) or
+# COPY puts it into this build folder first; otherwise it is used where it
+# lies. It is compiled again when the assets or the DEPENDS files change, with
+# the INCLUDES as include folders (default: this folder's include/). Its path
+# is set in <var>.
+function(hp_asset_rc var script)
+  cmake_parse_arguments(R "CONFIGURE;COPY" "" "DEPENDS;INCLUDES" ${ARGN})
+  if(R_CONFIGURE OR R_COPY)
+    get_filename_component(name "${script}" NAME)
+    set(rc "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+    if(R_COPY)
+      configure_file("${script}" "${rc}" COPYONLY)
+    else()
+      configure_file("${script}" "${rc}" @ONLY)
+    endif()
+  else()
+    get_filename_component(rc "${script}" ABSOLUTE)
+  endif()
+  if(NOT R_INCLUDES)
+    set(R_INCLUDES "${CMAKE_CURRENT_SOURCE_DIR}/include")
+  endif()
+  set(deps "${HP_ASSETS}/assets.stamp" ${R_DEPENDS})
+  set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${deps}" INCLUDE_DIRECTORIES "${R_INCLUDES}")
+  set(${var} "${rc}" PARENT_SCOPE)
+endfunction()
+
 # hp_gui_program(<target>): a windowed program with a wide entry point.
 function(hp_gui_program target)
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
