@@ -1,0 +1,776 @@
+// The whole system end to end, as a user meets it, on each simulated board
+// model: a copy of the installed layout with nothing replaced, the real
+// panel and every real tool, KvIoDll, KRMH.dll, the stand-in driver, the
+// simulated board and the simulated front panel on COM1. Real mouse input
+// on the bar and the tools' windows; the peers talk for real; a screenshot
+// of each tool's window per board stays in the build folder (suite\).
+#include <board_control.h>
+#include <driver_names.h>
+#include <hwm_records.h>
+#include <panel_shared.h>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cwchar>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "devices/led_controller.h"
+#include "light_editor/resource.h"
+#include "test_support/driver.h"
+#include "test_support/files.h"
+#include "test_support/fpanel.h"
+#include "test_support/input.h"
+#include "test_support/msgbox.h"
+#include "test_support/process.h"
+#include "test_support/wine_version.h"
+
+namespace {
+
+using namespace board;
+
+const wchar_t kInstalled[] = L"C:\\Program Files\\Korvane\\HaldenPanel2";
+const wchar_t kTestRoot[] = L"C:\\hp suite e2e";
+
+std::wstring Folder() { return std::wstring(kTestRoot) + L"\\HaldenPanel2\\"; }
+std::string Narrow(const std::wstring& w) { return test_support::Narrow(w, '?'); }
+
+template <class Pred>
+bool WaitFor(Pred pred, DWORD boundMs = 30000, DWORD pollMs = 20) {
+    return test_support::WaitFor(pred, boundMs, false, pollMs);
+}
+
+void Pause(DWORD ms) { Sleep(ms); }
+
+RECT WindowRect(HWND w) {
+    RECT r = {};
+    GetWindowRect(w, &r);
+    return r;
+}
+
+DWORD PidOf(HWND w) {
+    DWORD pid = 0;
+    if (w) GetWindowThreadProcessId(w, &pid);
+    return pid;
+}
+
+HWND Descendant(HWND parent, int id) {
+    struct Find {
+        int id;
+        HWND found;
+    } f = {id, nullptr};
+    EnumChildWindows(parent, [](HWND w, LPARAM l) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(l);
+        if (GetDlgCtrlID(w) != f->id) return TRUE;
+        f->found = w;
+        return FALSE;
+    }, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
+// ---- the tools, as the bar's slots name them ----
+
+enum Slot { Monitor = 0, Overclocking, Light, FrontPanel, Fifth, Configuration };
+
+struct Tool {
+    const wchar_t* title;
+    const wchar_t* exe;  // file name
+    const wchar_t* shot;  // screenshot name
+    bool startsHidden;   // created hidden: the panel shows it on request
+    POINT hide;          // its own button that hides it (client point), or {-1, -1}
+};
+
+const Tool kMonitor = {HP_TITLE_HWM, L"kchhwm.exe", L"monitor", true, {468, 88}};
+const Tool kOverclocking = {HP_TITLE_OC, L"Overclocking.exe", L"overclocking", true, {468, 88}};
+const Tool kLight = {HP_TITLE_LIGHT, L"CorvexLight.exe", L"light", false, {-1, -1}};
+const Tool kFrontPanel = {HP_TITLE_CXOCPANEL, L"CxOcPanel.exe", L"frontpanel", true, {468, 88}};
+const Tool kCalibration = {HP_TITLE_VESTREL, L"Vestrel.exe", L"calibration", false, {-1, -1}};
+const Tool kDeck = {HP_TITLE_OCDECK, L"KvOcDeck.exe", L"deck", true, {590, 475}};  // its "Close" button
+const Tool kConfiguration = {HP_TITLE_CONFIG, L"Kvcxhncfg.exe", L"configuration", false, {-1, -1}};
+
+// Every program of the system, for what must not be left running.
+const wchar_t* const kPrograms[] = {L"HaldenPanel2.exe", L"kchhwm.exe",  L"Overclocking.exe", L"CorvexLight.exe",
+                                    L"CxOcPanel.exe",    L"Vestrel.exe", L"KvOcDeck.exe",     L"Kvcxhncfg.exe",
+                                    L"KRAppLoader.exe",  L"Bootcue.exe", L"shutlet.exe"};
+
+struct Board {
+    int type;
+    uint32_t published;
+    bool closeButton;  // closed with the bar's close button; else with the exit message
+};
+
+const Board kBoard1 = {1, 1, true};
+const Board kBoard2 = {2, 2, false};
+const Board kBoard3 = {3, 2, true};
+const Board kBoard4 = {4, 4, false};
+
+// ---- processes of the prefix ----
+
+std::map<DWORD, std::wstring> Processes(std::map<DWORD, DWORD>* parents = nullptr) {
+    std::map<DWORD, std::wstring> out;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W e = {};
+    e.dwSize = sizeof e;
+    for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e)) {
+        out[e.th32ProcessID] = e.szExeFile;
+        if (parents) (*parents)[e.th32ProcessID] = e.th32ParentProcessID;
+    }
+    CloseHandle(snap);
+    return out;
+}
+
+int Running(const wchar_t* exe) {
+    int n = 0;
+    for (const auto& p : Processes()) n += _wcsicmp(p.second.c_str(), exe) == 0;
+    return n;
+}
+
+bool IsToolTitle(const wchar_t* title) {
+    for (const Tool* t : {&kMonitor, &kOverclocking, &kLight, &kFrontPanel, &kCalibration, &kDeck, &kConfiguration})
+        if (wcscmp(title, t->title) == 0) return true;
+    return false;
+}
+
+// Message boxes on the screen, from any other process: "#32770" windows that
+// are no tool's window and hold a text and a button. Their texts.
+std::vector<std::wstring> MessageBoxes() {
+    std::vector<std::wstring> texts;
+    EnumWindows([](HWND w, LPARAM l) -> BOOL {
+        wchar_t cls[32] = {}, title[128] = {};
+        GetClassNameW(w, cls, 32);
+        GetWindowTextW(w, title, 128);
+        if (wcscmp(cls, HP_DIALOG_CLASS) != 0 || !IsWindowVisible(w) || PidOf(w) == GetCurrentProcessId() ||
+            IsToolTitle(title) || !FindWindowExW(w, nullptr, L"Button", nullptr))
+            return TRUE;
+        std::wstring text;
+        for (HWND s = FindWindowExW(w, nullptr, L"Static", nullptr); s; s = FindWindowExW(w, s, L"Static", nullptr)) {
+            wchar_t buf[512] = {};
+            GetWindowTextW(s, buf, 512);
+            text += buf;
+        }
+        if (!text.empty()) reinterpret_cast<std::vector<std::wstring>*>(l)->push_back(std::wstring(title) + L": " + text);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+std::string Joined(const std::vector<std::wstring>& v) {
+    std::string out;
+    for (const std::wstring& s : v) out += "[" + Narrow(s) + "] ";
+    return out;
+}
+
+// ---- input ----
+
+// Moves the cursor and waits until it is there (a late report of an earlier
+// place may move it back under Wine: the move is then made again).
+bool MoveTo(int x, int y) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        test_support::SendMouseMove(x, y);
+        if (test_support::WaitFor([&] {
+                POINT p = {};
+                return GetCursorPos(&p) && p.x == x && p.y == y;
+            }, 500, false, 10))
+            return true;
+    }
+    return false;
+}
+
+void ClickAt(POINT p) {
+    MoveTo(p.x - 3, p.y - 2);
+    MoveTo(p.x, p.y);
+    Pause(80);
+    test_support::SendClick();
+    Pause(150);
+}
+
+POINT OnScreen(HWND w, POINT client) {
+    ClientToScreen(w, &client);
+    return client;
+}
+
+POINT Centre(HWND w) {
+    RECT r = WindowRect(w);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// ---- pixels ----
+
+// What a window shows once its painting has settled (two looks alike).
+void Settle(const RECT& r, DWORD boundMs = 4000) {
+    std::vector<DWORD> last;
+    WaitFor([&] {
+        std::vector<DWORD> now = test_support::CaptureScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        bool still = now == last;
+        last.swap(now);
+        if (!still) Pause(250);
+        return still;
+    }, boundMs);
+}
+
+// Screen pixels of the rectangle as a 32-bit BMP file.
+bool SaveRect(const RECT& r, const std::wstring& path) {
+    int w = r.right - r.left, h = r.bottom - r.top;
+    std::vector<DWORD> px = test_support::CaptureScreen(r.left, r.top, w, h);
+    BITMAPFILEHEADER fh = {};
+    BITMAPINFOHEADER ih = {sizeof(ih), w, -h, 1, 32, BI_RGB};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof(fh) + sizeof(ih);
+    fh.bfSize = fh.bfOffBits + static_cast<DWORD>(px.size() * 4);
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD n;
+    WriteFile(f, &fh, sizeof(fh), &n, nullptr);
+    WriteFile(f, &ih, sizeof(ih), &n, nullptr);
+    WriteFile(f, px.data(), static_cast<DWORD>(px.size() * 4), &n, nullptr);
+    CloseHandle(f);
+    return true;
+}
+
+std::wstring ShotFolder() { return std::wstring(HP_BUILD_DIR) + L"\\suite"; }
+
+// Pixels of exactly colour rgb (0xRRGGBB) in a block: 1, else 0.
+std::vector<char> Mask(const std::vector<DWORD>& px, DWORD rgb) {
+    std::vector<char> m(px.size());
+    for (size_t i = 0; i < px.size(); ++i) m[i] = px[i] == rgb;
+    return m;
+}
+
+// The text as a window draws it with a memory context's own font, left,
+// vertically centred on one line in a w x h box: the pixels of its colour.
+std::vector<char> Rendered(const std::wstring& text, int w, int h, COLORREF colour) {
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, dib);
+    memset(bits, 0, static_cast<size_t>(w) * h * 4);
+    SetBkMode(mem, TRANSPARENT);
+    SetTextColor(mem, colour);
+    RECT box = {0, 0, w, h};
+    DrawTextW(mem, text.c_str(), -1, &box, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    GdiFlush();
+    std::vector<DWORD> px(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + static_cast<size_t>(w) * h);
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    for (DWORD& p : px) p &= 0xFFFFFF;
+    return Mask(px, (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour));
+}
+
+// ---- the fixture ----
+
+class SuiteE2E : public testing::Test {
+protected:
+    Board board = kBoard1;
+    HANDLE panel = nullptr;
+    DWORD panelPid = 0;
+    HWND bar = nullptr;
+    HANDLE device = INVALID_HANDLE_VALUE;
+    std::set<DWORD> before;                  // processes before the panel started
+    std::map<std::wstring, HANDLE> started;  // the tools' processes, by file name
+    test_support::FpanelClient frontPanel;
+    int screenW = 0, screenH = 0;
+
+    void SetUp() override {
+        screenW = GetSystemMetrics(SM_CXSCREEN);
+        screenH = GetSystemMetrics(SM_CYSCREEN);
+        ASSERT_TRUE(test_support::Exists(std::wstring(kInstalled) + L"\\HaldenPanel2.exe")) << "not installed";
+        ASSERT_TRUE(frontPanel.Reset()) << "the simulated front panel is not running";
+        ASSERT_TRUE(frontPanel.Attach());
+        drvtest::RemoveService();
+        CreateDirectoryW(ShotFolder().c_str(), nullptr);
+    }
+
+    void TearDown() override {
+        if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
+        for (auto& p : started) {
+            if (!test_support::Ended(p.second)) TerminateProcess(p.second, 9);
+            CloseHandle(p.second);
+        }
+        if (panel) {
+            if (!test_support::Ended(panel)) TerminateProcess(panel, 9);
+            CloseHandle(panel);
+        }
+        // Whatever a failed check left running.
+        for (const auto& p : Processes()) {
+            for (const wchar_t* exe : kPrograms) {
+                if (_wcsicmp(p.second.c_str(), exe) != 0) continue;
+                if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p.first)) {
+                    TerminateProcess(h, 9);
+                    WaitForSingleObject(h, 5000);
+                    CloseHandle(h);
+                }
+            }
+        }
+        drvtest::RemoveService();
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, HP_PANEL_KEY);
+        RegDeleteTreeW(HKEY_CURRENT_USER, HP_PANEL_KEY);
+    }
+
+    std::wstring ShotPath(const wchar_t* name) {
+        return ShotFolder() + L"\\board" + std::to_wstring(board.type) + L"_" + name + L".bmp";
+    }
+
+    // ---- the board ----
+
+    uint32_t Get(uint32_t kind, uint32_t address, uint32_t reg) {
+        drvtest::Reply r =
+            drvtest::BoardOp(device, BOARD_OP_REG_GET, kind, address, reg, 0, 0, sizeof(BoardControlReply));
+        BoardControlReply reply = {};
+        if (r.ok && r.returned >= sizeof reply) memcpy(&reply, r.out.data(), sizeof reply);
+        return reply.value;
+    }
+    uint32_t Smbus(BYTE slave, uint32_t reg) { return Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, slave), reg); }
+
+    // ---- the system ----
+
+    // A fresh copy of the installed layout (the first run deletes its Reg
+    // folder), a first-run registry and the board model.
+    void Prepare(const Board& b) {
+        board = b;
+        test_support::RemoveTree(kTestRoot);
+        CreateDirectoryW(kTestRoot, nullptr);
+        ASSERT_TRUE(test_support::CopyTree(kInstalled, Folder().substr(0, Folder().size() - 1)));
+        for (const wchar_t* sys : {HP_DRIVER_FILE_32, HP_DRIVER_FILE_64}) {
+            std::wstring above = std::wstring(kInstalled) + L"\\..\\" + sys;
+            if (test_support::Exists(above))
+                CopyFileW(above.c_str(), (std::wstring(kTestRoot) + L"\\" + sys).c_str(), FALSE);
+        }
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, HP_PANEL_KEY);
+        RegDeleteTreeW(HKEY_CURRENT_USER, HP_PANEL_KEY);
+        ASSERT_TRUE(drvtest::SetBoardTypeValue(static_cast<DWORD>(b.type)));
+        ASSERT_TRUE(frontPanel.ClearLog());
+        MoveTo(screenW / 3, screenH - 20);
+        for (const auto& p : Processes()) before.insert(p.first);
+    }
+
+    void Track(HWND w, const wchar_t* exe) {
+        if (started.count(exe)) return;
+        if (HANDLE p = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, PidOf(w))) started[exe] = p;
+    }
+
+    // The panel starts the hardware monitor (which starts the overclocking
+    // tool) and, but on board 1, the profile store tool: all hidden, and no
+    // message box anywhere.
+    void StartPanel() {
+        panel = test_support::Start(Folder() + L"HaldenPanel2.exe");
+        ASSERT_NE(panel, nullptr);
+        panelPid = GetProcessId(panel);
+        std::vector<const Tool*> first = {&kMonitor, &kOverclocking};
+        bool deckMissing = !test_support::Exists(Folder() + L"OCDeck\\KvOcDeck.exe");  // TEMPORARY until it lands
+        if (board.type != 1 && !deckMissing) first.push_back(&kDeck);
+        if (board.type != 1 && deckMissing) {
+            HWND box = nullptr;
+            ASSERT_TRUE(WaitFor([&] { return (box = test_support::FindMessageBox(panelPid, nullptr)) != nullptr; }, 60000));
+            test_support::PressButton(box);
+            ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, 10000));
+        }
+        ASSERT_TRUE(WaitFor([&] {
+            bar = test_support::FindOwnedDialog(panelPid, L"HaldenPanel2Class");
+            bool all = bar && IsWindowVisible(bar) && WindowRect(bar).right == screenW;
+            for (const Tool* t : first) all = all && FindWindowW(HP_DIALOG_CLASS, t->title);
+            return all || test_support::Ended(panel) || !MessageBoxes().empty();
+        }, 120000)) << "no bar or no first tools";
+        ASSERT_FALSE(test_support::Ended(panel)) << "the panel ended";
+        EXPECT_EQ(MessageBoxes(), std::vector<std::wstring>()) << Joined(MessageBoxes());
+        for (const Tool* t : first) {
+            HWND w = FindWindowW(HP_DIALOG_CLASS, t->title);
+            Track(w, t->exe);
+            EXPECT_FALSE(IsWindowVisible(w)) << Narrow(t->title) << " started shown";
+        }
+        device = drvtest::OpenDevice();
+        ASSERT_NE(INVALID_HANDLE_VALUE, device);
+        ASSERT_EQ(static_cast<uint32_t>(board.type), drvtest::Ping(device).boardType);
+        // The board type the tools read.
+        HANDLE m = OpenFileMappingW(FILE_MAP_READ, FALSE, HP_MAP_BOARD_TYPE);
+        ASSERT_NE(m, nullptr);
+        auto* type = static_cast<const BoardTypeBlock*>(MapViewOfFile(m, FILE_MAP_READ, 0, 0, sizeof(BoardTypeBlock)));
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(board.published, type->boardType);
+        UnmapViewOfFile(type);
+        CloseHandle(m);
+        test_support::SaveScreen(ShotPath(L"bar"));
+    }
+
+    // ---- the bar ----
+
+    // The caption the bar shows over a hovered row (yellow on black).
+    int CaptionPixels() {
+        RECT r = WindowRect(bar);
+        int n = 0;
+        for (DWORD p : test_support::CaptureScreen(r.left + 10, r.top + 5, 136, 75)) {
+            int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+            if (red > 150 && green > 150 && blue < 90) ++n;
+        }
+        return n;
+    }
+
+    // The bar slides off the edge while the cursor is away: the cursor at
+    // the edge brings it back; the row is hovered until its caption shows,
+    // then clicked. A row that a move during the slide missed is approached
+    // again from outside the bar.
+    void ClickRow(int k) {
+        bool hovered = false;
+        for (int attempt = 0; attempt < 3 && !hovered; ++attempt) {
+            if (attempt > 0) {
+                MoveTo(screenW / 3, screenH / 2);
+                WaitFor([&] { return WindowRect(bar).left >= screenW; }, 10000);
+            }
+            RECT r = WindowRect(bar);
+            MoveTo(screenW - 1, r.top + 88 + 75 * k + 64);
+            ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 15000)) << "the bar stays hidden";
+            Pause(300);
+            r = WindowRect(bar);
+            POINT row = {r.left + 76, r.top + 88 + 75 * k + 64};
+            MoveTo(row.x, row.y - 30);
+            Pause(100);
+            MoveTo(row.x, row.y);
+            hovered = WaitFor([&] { return CaptionPixels() > 20; }, 4000);
+        }
+        ASSERT_TRUE(hovered) << "row " << k << " does not show as hovered";
+        test_support::SendClick();
+        Pause(200);
+        MoveTo(screenW / 3, screenH - 20);
+    }
+
+    // ---- the rows ----
+
+    // The tool's window, started by the row (or by the panel or a peer
+    // before), shown by a click; a screenshot of it; hidden with its own
+    // button, a second click shows it again. Tools that show themselves at
+    // start stay one process on the second click.
+    HWND OpenTool(int slot, const Tool& t) {
+        HWND w = FindWindowW(HP_DIALOG_CLASS, t.title);
+        if (!w) {
+            EXPECT_EQ(0, Running(t.exe)) << Narrow(t.exe);
+            ClickRow(slot);
+            EXPECT_TRUE(WaitFor([&] { return (w = FindWindowW(HP_DIALOG_CLASS, t.title)) != nullptr; }, 60000))
+                << "row " << slot << " did not start " << Narrow(t.exe);
+            if (!w) return nullptr;
+            Track(w, t.exe);
+            if (t.startsHidden) {
+                Pause(500);
+                EXPECT_FALSE(IsWindowVisible(w)) << Narrow(t.exe) << " started shown";
+            } else {
+                EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(w) != FALSE; }, 20000))
+                    << Narrow(t.exe) << " not shown at start";
+            }
+        }
+        if (!IsWindowVisible(w)) {
+            ClickRow(slot);
+            EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(w) != FALSE; }, 15000)) << Narrow(t.exe) << " not shown";
+        } else {
+            ClickRow(slot);
+            Pause(1500);
+            EXPECT_TRUE(IsWindowVisible(w));
+        }
+        EXPECT_EQ(FindWindowW(HP_DIALOG_CLASS, t.title), w);
+        EXPECT_EQ(1, Running(t.exe)) << Narrow(t.exe) << ": one process";
+        EXPECT_EQ(MessageBoxes(), std::vector<std::wstring>()) << Joined(MessageBoxes());
+        Shot(w, t.shot);
+        if (t.hide.x >= 0) {
+            ClickAt(OnScreen(w, t.hide));
+            EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000)) << Narrow(t.exe) << " not hidden";
+            ClickRow(slot);
+            EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(w) != FALSE; }, 15000))
+                << "the second click did not show " << Narrow(t.exe);
+            EXPECT_EQ(1, Running(t.exe)) << Narrow(t.exe) << ": one process";
+        }
+        return w;
+    }
+
+    // The window, in front, as it shows now.
+    void Shot(HWND w, const wchar_t* name) {
+        RECT r = WindowRect(w);
+        Settle(r);
+        EXPECT_TRUE(SaveRect(r, ShotPath(name))) << Narrow(ShotPath(name));
+    }
+
+    // ---- the peers ----
+
+    // The overclocking tool's voltage lists show what the hardware monitor
+    // publishes: the CPU list's header the "CPU" temperature, a row the
+    // voltage of the sensor of its name, drawn as the list draws its texts.
+    void VoltagePanelShowsTheMonitorsBlock(HWND oc, const wchar_t* rowName, int row) {
+        HANDLE m = OpenFileMappingW(FILE_MAP_READ, FALSE, HP_MAP_HWM_INFO);
+        ASSERT_NE(m, nullptr) << "no sensor block";
+        auto* block = static_cast<const HwmShareBlock*>(MapViewOfFile(m, FILE_MAP_READ, 0, 0, sizeof(HwmShareBlock)));
+        ASSERT_NE(block, nullptr);
+        HWND list = Descendant(oc, 1320);
+        ASSERT_NE(list, nullptr) << "no CPU list";
+        RECT r = WindowRect(list);
+        const int w = std::min<int>(r.right - r.left, 220);  // the name column, left of the arrows
+        auto published = [&](std::wstring* header, std::wstring* line) {
+            int cpu = -1;
+            for (int i = 0; i < block->tempCount && i < HWM_SHARE_TEMPS; ++i)
+                if (_wcsicmp(block->temps[i].head.name, L"CPU") == 0) cpu = block->temps[i].temperature;
+            float volts = -1;
+            for (int i = 0; i < block->voltageCount && i < HWM_SHARE_VOLTAGES; ++i)
+                if (_wcsicmp(block->voltages[i].head.name, rowName) == 0) {
+                    volts = block->voltages[i].value;
+                    break;
+                }
+            wchar_t buf[128];
+            if (cpu == -1)
+                swprintf(buf, 128, L"  Temperature: N/A");
+            else
+                swprintf(buf, 128, L"  Temperature: %d%cC / %d%cF", cpu, 176, cpu * 9 / 5 + 32, 176);
+            *header = buf;
+            swprintf(buf, 128, L"  %ls: %0.3f V", rowName, volts);
+            *line = buf;
+            return cpu != -1 && volts > 0;
+        };
+        std::wstring header, line;
+        bool matched = WaitFor([&] {
+            if (!published(&header, &line)) return false;
+            std::vector<char> shownHeader = Mask(test_support::CaptureScreen(r.left, r.top, w, 20), 0x6464FF);
+            std::vector<char> shownRow =
+                Mask(test_support::CaptureScreen(r.left, r.top + 20 + 20 * row, w, 20), 0xC8FF00);
+            return shownHeader == Rendered(header, w, 20, RGB(100, 100, 255)) &&
+                   shownRow == Rendered(line, w, 20, RGB(200, 255, 0));
+        }, 20000);
+        EXPECT_TRUE(matched) << "the voltage list does not show \"" << Narrow(header) << "\" and \"" << Narrow(line)
+                             << "\"";
+        UnmapViewOfFile(block);
+        CloseHandle(m);
+    }
+
+    // "Program" sends the first item of the starter base file ("Chase": one
+    // LED after the other round the ring) to the LED controller; board 4 has
+    // none to reach, which the editor reports.
+    void ProgramReachesTheLedController(HWND light) {
+        const uint32_t led = BOARD_SMBUS_ADDR(0, 0x48);
+        DWORD pid = PidOf(light);
+        uint32_t programs = Get(BOARD_DEV_SMBUS, led, LED_REG_PROGRAMS);
+        HWND program = Descendant(light, IDC_PROGRAM);
+        ASSERT_NE(program, nullptr);
+        ClickAt(Centre(program));
+        if (board.type == 4) {
+            std::wstring text;
+            HWND box = nullptr;
+            ASSERT_TRUE(WaitFor([&] { return (box = test_support::FindMessageBox(pid, &text)) != nullptr; }, 10000))
+                << "no report";
+            EXPECT_EQ(L"SMBus protocol fail", text);
+            wchar_t caption[64] = {};
+            GetWindowTextW(box, caption, 64);
+            EXPECT_STREQ(L"CorvexLight", caption);
+            Shot(box, L"light_program_box");
+            ClickAt(Centre(FindWindowExW(box, nullptr, L"Button", nullptr)));
+            EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, 10000)) << "the box stays";
+            return;
+        }
+        ASSERT_TRUE(WaitFor([&] { return Get(BOARD_DEV_SMBUS, led, LED_REG_PROGRAMS) == programs + 1; }, 10000))
+            << "nothing reached the LED controller";
+        EXPECT_EQ(10u, Get(BOARD_DEV_SMBUS, led, LED_REG_STEPS));
+        for (uint32_t i = 0; i < 10; ++i)
+            EXPECT_EQ(1u << i, Get(BOARD_DEV_SMBUS, led, LED_REG_MASK + i)) << "step " << i;
+        EXPECT_EQ(MessageBoxes(), std::vector<std::wstring>()) << Joined(MessageBoxes());
+    }
+
+    // Key 7 pressed on the front panel: its first quick profile's block
+    // reaches the front panel tool, which asks the overclocking tool to set
+    // each value; the QPI PLL code 0x8A lands in the KorTwo's register 2
+    // (the rail's lowest code 114 plus the panel's code less 0x72).
+    void FrontPanelKey7ReachesTheRegulator(HWND tool) {
+        ASSERT_TRUE(WaitFor([&] { return frontPanel.Count("tx 01") >= 1; })) << "the tool did not link";
+        std::vector<DWORD> shown = test_support::CaptureScreen(WindowRect(tool).left, WindowRect(tool).top, 532, 346);
+        ASSERT_TRUE(frontPanel.Press(7));
+        EXPECT_TRUE(WaitFor([&] { return Smbus(0x54, 2) == 114u + 0x8A - 0x72; }, 20000))
+            << "KorTwo register 2 is " << Smbus(0x54, 2);
+        EXPECT_EQ(4, frontPanel.StatusValue("page"));
+        EXPECT_TRUE(WaitFor([&] {
+            return test_support::CaptureScreen(WindowRect(tool).left, WindowRect(tool).top, 532, 346) != shown;
+        }, 10000)) << "the window did not follow the panel";
+        Shot(tool, L"frontpanel_key7");
+    }
+
+    // Board 1: the calibration tool refuses the prefix's Windows 7 with its
+    // box; reported a version it accepts, it asks the running overclocking
+    // tool for the preset, which writes the rails and ends it. The
+    // overclocking tool is held still a moment so that the window can be seen.
+    void CalibrationThroughTheOverclockingTool() {
+        ClickRow(Fifth);
+        HWND box = nullptr;
+        std::wstring text;
+        DWORD pid = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            for (const auto& p : Processes())
+                if (_wcsicmp(p.second.c_str(), kCalibration.exe) == 0) pid = p.first;
+            return pid && (box = test_support::FindMessageBox(pid, &text)) != nullptr;
+        }, 30000)) << "no report from the calibration tool";
+        EXPECT_EQ(L"Cannot identify operating system type.", text);
+        wchar_t caption[64] = {};
+        GetWindowTextW(box, caption, 64);
+        EXPECT_STREQ(L"Vestrel", caption);
+        Shot(box, L"calibration_win7_box");
+        HANDLE refused = OpenProcess(SYNCHRONIZE, FALSE, pid);
+        ClickAt(Centre(FindWindowExW(box, nullptr, L"Button", nullptr)));
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(refused, 15000)) << "it went on after its report";
+        CloseHandle(refused);
+        EXPECT_EQ(nullptr, FindWindowW(HP_DIALOG_CLASS, kCalibration.title));
+
+        test_support::ScopedReportedVersion version(kCalibration.exe, L"vista");
+        ASSERT_TRUE(version.ok());
+        HWND oc = FindWindowW(HP_DIALOG_CLASS, HP_TITLE_OC);
+        ASSERT_NE(oc, nullptr);
+        std::vector<HANDLE> held = HoldThreads(PidOf(oc));
+        drvtest::ReadLog(device, true);
+        ClickRow(Fifth);
+        HWND w = nullptr;
+        bool shown = WaitFor([&] { return (w = FindWindowW(HP_DIALOG_CLASS, kCalibration.title)) && IsWindowVisible(w); },
+                             30000);
+        HANDLE calibration = w ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, PidOf(w)) : nullptr;
+        if (shown) Shot(w, kCalibration.shot);
+        for (HANDLE t : held) {
+            ResumeThread(t);
+            CloseHandle(t);
+        }
+        ASSERT_TRUE(shown) << "no calibration window";
+        ASSERT_NE(calibration, nullptr);
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(calibration, 30000)) << "the overclocking tool did not answer";
+        DWORD code = 99;
+        GetExitCodeProcess(calibration, &code);
+        EXPECT_EQ(0u, code);
+        CloseHandle(calibration);
+        // The preset went to the core regulator.
+        int regulatorWrites = 0;
+        for (const BoardLogEntry& e : drvtest::ReadLog(device, false))
+            regulatorWrites += (e.kind & IOCMD_SMBUS_WRITE) && (e.address & 0xFF) == 0xE0;
+        EXPECT_GT(regulatorWrites, 0) << "no rail written";
+        EXPECT_EQ(MessageBoxes(), std::vector<std::wstring>()) << Joined(MessageBoxes());
+    }
+
+    // Every thread of the process suspended (the process then handles no
+    // message until they resume).
+    std::vector<HANDLE> HoldThreads(DWORD pid) {
+        std::vector<HANDLE> held;
+        HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+        THREADENTRY32 e = {};
+        e.dwSize = sizeof e;
+        for (BOOL ok = Thread32First(snap, &e); ok; ok = Thread32Next(snap, &e)) {
+            if (e.th32OwnerProcessID != pid) continue;
+            if (HANDLE t = OpenThread(THREAD_SUSPEND_RESUME, FALSE, e.th32ThreadID)) {
+                if (SuspendThread(t) != static_cast<DWORD>(-1))
+                    held.push_back(t);
+                else
+                    CloseHandle(t);
+            }
+        }
+        CloseHandle(snap);
+        return held;
+    }
+
+    // ---- closing ----
+
+    // The panel closes (its close button, or the exit message while the
+    // tools are shown): every tool ends within the bound, the driver
+    // service is removed and nothing of the system is left running.
+    void CloseAndExpectEverythingEnds() {
+        std::vector<std::wstring> shownTools;
+        for (const Tool* t : {&kMonitor, &kOverclocking, &kLight, &kFrontPanel, &kDeck, &kConfiguration})
+            if (HWND w = FindWindowW(HP_DIALOG_CLASS, t->title))
+                if (IsWindowVisible(w)) shownTools.push_back(t->exe);
+        EXPECT_GE(shownTools.size(), 5u) << "the tools are not shown";
+        test_support::SaveScreen(ShotPath(L"all"));
+        DWORD begin = GetTickCount();
+        if (board.closeButton) {
+            RECT r = WindowRect(bar);
+            MoveTo(screenW - 1, r.bottom - 18);
+            ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 15000)) << "the bar stays hidden";
+            r = WindowRect(bar);
+            POINT close = {r.left + 122 + 12, r.bottom - 30 + 12};
+            HWND button = GetDlgItem(bar, 0x501);
+            MoveTo(close.x, close.y);
+            ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(close) == button; }, 10000)) << "no close button there";
+            Pause(200);
+            test_support::SendClick();
+        } else {
+            PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0);
+        }
+        // Each tool ends on its exit message; the panel last.
+        std::map<std::wstring, DWORD> ended;
+        WaitFor([&] {
+            for (auto& p : started)
+                if (!ended.count(p.first) && test_support::Ended(p.second)) ended[p.first] = GetTickCount() - begin;
+            return ended.size() == started.size() && test_support::Ended(panel);
+        }, 60000);
+        for (auto& p : started) {
+            EXPECT_TRUE(ended.count(p.first)) << Narrow(p.first) << " still runs";
+            DWORD toolCode = 99;
+            GetExitCodeProcess(p.second, &toolCode);
+            EXPECT_EQ(0u, toolCode) << Narrow(p.first);
+            printf("board %d: %s ended after %lu ms\n", board.type, Narrow(p.first).c_str(), ended[p.first]);
+        }
+        ASSERT_TRUE(test_support::Ended(panel)) << "the panel did not end";
+        DWORD code = 99;
+        GetExitCodeProcess(panel, &code);
+        EXPECT_EQ(0u, code);
+        printf("board %d: the panel ended after %lu ms\n", board.type, GetTickCount() - begin);
+        EXPECT_TRUE(WaitFor([] {
+            SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+            SC_HANDLE s = scm ? OpenServiceW(scm, HP_DRIVER_GUID, SERVICE_QUERY_STATUS) : nullptr;
+            if (s) CloseServiceHandle(s);
+            if (scm) CloseServiceHandle(scm);
+            return s == nullptr;
+        }, 20000)) << "the driver service is left";
+        // Services that a tool had started (the configuration tool's task
+        // scheduler) belong to the system and keep running, as on Windows.
+        std::map<DWORD, DWORD> parents;
+        std::map<DWORD, std::wstring> now = Processes(&parents);
+        std::vector<std::string> left;
+        for (const auto& p : now) {
+            if (before.count(p.first) || p.first == GetCurrentProcessId()) continue;
+            auto parent = now.find(parents[p.first]);
+            if (parent != now.end() && _wcsicmp(parent->second.c_str(), L"services.exe") == 0) continue;
+            left.push_back(Narrow(p.second));
+        }
+        std::string names;
+        for (const std::string& n : left) names += n + " ";
+        EXPECT_TRUE(left.empty()) << "left running: " << names;
+    }
+
+    void Run(const Board& b) {
+        ASSERT_NO_FATAL_FAILURE(Prepare(b));
+        ASSERT_NO_FATAL_FAILURE(StartPanel());
+
+        HWND monitor = OpenTool(Monitor, kMonitor);
+        ASSERT_NE(monitor, nullptr);
+        HWND oc = OpenTool(Overclocking, kOverclocking);
+        ASSERT_NE(oc, nullptr);
+        VoltagePanelShowsTheMonitorsBlock(oc, L"CPU_VTT", board.type == 4 ? 1 : board.type == 1 ? 2 : 1);
+        HWND light = OpenTool(Light, kLight);
+        ASSERT_NE(light, nullptr);
+        ProgramReachesTheLedController(light);
+        HWND fp = OpenTool(FrontPanel, kFrontPanel);
+        ASSERT_NE(fp, nullptr);
+        if (board.type == 2) FrontPanelKey7ReachesTheRegulator(fp);
+        if (board.type == 1) {
+            CalibrationThroughTheOverclockingTool();
+        } else if (test_support::Exists(Folder() + L"OCDeck\\KvOcDeck.exe")) {  // TEMPORARY until it lands
+            HWND deck = OpenTool(Fifth, kDeck);
+            ASSERT_NE(deck, nullptr);
+        }
+        HWND config = OpenTool(Configuration, kConfiguration);
+        ASSERT_NE(config, nullptr);
+        CloseAndExpectEverythingEnds();
+    }
+};
+
+TEST_F(SuiteE2E, Board1) { Run(kBoard1); }
+TEST_F(SuiteE2E, Board2) { Run(kBoard2); }
+TEST_F(SuiteE2E, Board3) { Run(kBoard3); }
+TEST_F(SuiteE2E, Board4) { Run(kBoard4); }
+
+}  // namespace
