@@ -26,6 +26,7 @@
 #include "devices/led_controller.h"
 #include "light_editor/resource.h"
 #include "test_support/driver.h"
+#include "test_support/filedialog.h"
 #include "test_support/files.h"
 #include "test_support/fpanel.h"
 #include "test_support/input.h"
@@ -204,37 +205,6 @@ POINT Centre(HWND w) {
 
 // ---- pixels ----
 
-// What a window shows once its painting has settled (two looks alike).
-void Settle(const RECT& r, DWORD boundMs = 4000) {
-    std::vector<DWORD> last;
-    WaitFor([&] {
-        std::vector<DWORD> now = test_support::CaptureScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
-        bool still = now == last;
-        last.swap(now);
-        if (!still) Pause(250);
-        return still;
-    }, boundMs);
-}
-
-// Screen pixels of the rectangle as a 32-bit BMP file.
-bool SaveRect(const RECT& r, const std::wstring& path) {
-    int w = r.right - r.left, h = r.bottom - r.top;
-    std::vector<DWORD> px = test_support::CaptureScreen(r.left, r.top, w, h);
-    BITMAPFILEHEADER fh = {};
-    BITMAPINFOHEADER ih = {sizeof(ih), w, -h, 1, 32, BI_RGB};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof(fh) + sizeof(ih);
-    fh.bfSize = fh.bfOffBits + static_cast<DWORD>(px.size() * 4);
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    DWORD n;
-    WriteFile(f, &fh, sizeof(fh), &n, nullptr);
-    WriteFile(f, &ih, sizeof(ih), &n, nullptr);
-    WriteFile(f, px.data(), static_cast<DWORD>(px.size() * 4), &n, nullptr);
-    CloseHandle(f);
-    return true;
-}
-
 std::wstring ShotFolder() { return std::wstring(HP_BUILD_DIR) + L"\\suite"; }
 
 // Pixels of exactly colour rgb (0xRRGGBB) in a block: 1, else 0.
@@ -294,6 +264,7 @@ protected:
     }
 
     void TearDown() override {
+        if (HasFailure()) test_support::SaveScreen(ShotPath(L"failed"));
         if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
         for (auto& p : started) {
             if (!test_support::Ended(p.second)) TerminateProcess(p.second, 9);
@@ -369,14 +340,7 @@ protected:
         ASSERT_NE(panel, nullptr);
         panelPid = GetProcessId(panel);
         std::vector<const Tool*> first = {&kMonitor, &kOverclocking};
-        bool deckMissing = !test_support::Exists(Folder() + L"OCDeck\\KvOcDeck.exe");  // TEMPORARY until it lands
-        if (board.type != 1 && !deckMissing) first.push_back(&kDeck);
-        if (board.type != 1 && deckMissing) {
-            HWND box = nullptr;
-            ASSERT_TRUE(WaitFor([&] { return (box = test_support::FindMessageBox(panelPid, nullptr)) != nullptr; }, 60000));
-            test_support::PressButton(box);
-            ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, 10000));
-        }
+        if (board.type != 1) first.push_back(&kDeck);
         ASSERT_TRUE(WaitFor([&] {
             bar = test_support::FindOwnedDialog(panelPid, L"HaldenPanel2Class");
             bool all = bar && IsWindowVisible(bar) && WindowRect(bar).right == screenW;
@@ -491,11 +455,11 @@ protected:
         return w;
     }
 
-    // The window, in front, as it shows now.
+    // The window as it shows once its painting has reached the screen.
     void Shot(HWND w, const wchar_t* name) {
         RECT r = WindowRect(w);
-        Settle(r);
-        EXPECT_TRUE(SaveRect(r, ShotPath(name))) << Narrow(ShotPath(name));
+        test_support::WaitUntilStill(r, 4000, false, 250);
+        EXPECT_TRUE(test_support::SaveScreenRect(r, ShotPath(name))) << Narrow(ShotPath(name));
     }
 
     // ---- the peers ----
@@ -594,6 +558,73 @@ protected:
             return test_support::CaptureScreen(WindowRect(tool).left, WindowRect(tool).top, 532, 346) != shown;
         }, 10000)) << "the window did not follow the panel";
         Shot(tool, L"frontpanel_key7");
+    }
+
+    // ---- the profile store tool's pages ----
+
+    // Page 0 (Save) or 1 (Store): the page dialog inside the tab control,
+    // known by its Process button.
+    static HWND DeckPage(HWND deck, int page) {
+        HWND tab = FindWindowExW(deck, nullptr, L"SysTabControl32", nullptr);
+        for (HWND p = FindWindowExW(tab, nullptr, HP_DIALOG_CLASS, nullptr); p;
+             p = FindWindowExW(tab, p, HP_DIALOG_CLASS, nullptr))
+            if (GetDlgItem(p, page == 0 ? 1281 : 1282)) return p;
+        return nullptr;
+    }
+    // The slot list's button of "Slot n" (0: "None").
+    static HWND SlotButton(HWND deck, int page, int n) {
+        HWND box = FindWindowExW(DeckPage(deck, page), nullptr, L"Static", L"Current Storage Deck");
+        HWND b = FindWindowExW(box, nullptr, L"Button", nullptr);
+        for (int k = 0; k < n && b; ++k) b = FindWindowExW(box, b, L"Button", nullptr);
+        return b;
+    }
+    static HWND ProgressOf(DWORD pid) {
+        HWND w = nullptr;
+        while ((w = FindWindowExW(nullptr, w, HP_DIALOG_CLASS, nullptr)))
+            if (PidOf(w) == pid && FindWindowExW(w, nullptr, L"msctls_progress32", nullptr)) return w;
+        return nullptr;
+    }
+
+    // On a page: "Slot n", then Process, the file dialog answered with path;
+    // the progress dialog closes without a message.
+    void RunDeckPage(HWND deck, int page, int n, const std::wstring& path) {
+        RECT w = WindowRect(deck);
+        ClickAt({w.left + (page == 0 ? 45 : 125), w.top + 147});
+        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(DeckPage(deck, page)) != FALSE; }, 5000)) << "page " << page;
+        ClickAt(Centre(SlotButton(deck, page, n)));
+        HWND process = GetDlgItem(DeckPage(deck, page), page == 0 ? 1281 : 1282);
+        ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(process) != FALSE; }, 5000)) << "Process stays disabled";
+        ClickAt(Centre(process));
+        HWND files = nullptr;
+        if (!WaitFor([&] { return (files = test_support::FindFileDialog(PidOf(deck))) != nullptr; }, 20000))
+            test_support::SaveScreen(ShotPath(L"deck_no_file_dialog"));
+        ASSERT_NE(files, nullptr) << "no file dialog on page " << page;
+        ASSERT_TRUE(test_support::TypePathAndConfirm(files, path));
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(files); }, 10000)) << "the file dialog stays";
+        ASSERT_TRUE(WaitFor([&] { return !ProgressOf(PidOf(deck)); }, 20000)) << "the progress dialog stays";
+        EXPECT_EQ(MessageBoxes(), std::vector<std::wstring>()) << Joined(MessageBoxes());
+    }
+
+    // A profile file of this run stored into "Slot 2" through the embedded
+    // controller, then the slot saved to a file: the same 256 bytes, and the
+    // flash holds them.
+    void ProfileStoredAndReadBack(HWND deck) {
+        std::string profile(256, '\0');
+        for (size_t i = 0; i < profile.size(); ++i) profile[i] = static_cast<char>(i * 7 + GetTickCount() / 16);
+        profile[0] = '\x96';                                         // a profile
+        profile[2] = static_cast<char>((board.type + 3) << 1);      // with a description
+        const std::wstring stored = std::wstring(kTestRoot) + L"\\profile board " + std::to_wstring(board.type) + L".ocd";
+        const std::wstring readBack = std::wstring(kTestRoot) + L"\\read back.ocd";
+        test_support::WriteText(stored, profile);
+        ASSERT_NO_FATAL_FAILURE(RunDeckPage(deck, 1, 2, stored));
+        ASSERT_NO_FATAL_FAILURE(RunDeckPage(deck, 0, 2, readBack));
+        EXPECT_EQ(profile, test_support::ReadText(readBack)) << "read back other bytes than stored";
+        const std::wstring flash = std::wstring(kTestRoot) + L"\\flash slot 2.ocd";
+        test_support::Captured r = test_support::RunCaptured(
+            std::wstring(HP_BUILD_DIR) + L"\\tools\\boardctl\\board.exe", L"flash get 2 \"" + flash + L"\"");
+        EXPECT_EQ(0u, r.exitCode) << r.output;
+        EXPECT_EQ(profile, test_support::ReadText(flash)) << "not in the flash";
+        Shot(deck, L"deck_read_back");
     }
 
     // Board 1: the calibration tool refuses the prefix's Windows 7 with its
@@ -744,24 +775,25 @@ protected:
     void Run(const Board& b) {
         ASSERT_NO_FATAL_FAILURE(Prepare(b));
         ASSERT_NO_FATAL_FAILURE(StartPanel());
-
+        // The profile store first: its window is the largest, and shown
+        // over the others it would hide their controls.
+        if (board.type != 1) {
+            HWND deck = OpenTool(Fifth, kDeck);
+            ASSERT_NE(deck, nullptr);
+            ASSERT_NO_FATAL_FAILURE(ProfileStoredAndReadBack(deck));
+        }
         HWND monitor = OpenTool(Monitor, kMonitor);
         ASSERT_NE(monitor, nullptr);
         HWND oc = OpenTool(Overclocking, kOverclocking);
         ASSERT_NE(oc, nullptr);
-        VoltagePanelShowsTheMonitorsBlock(oc, L"CPU_VTT", board.type == 4 ? 1 : board.type == 1 ? 2 : 1);
+        VoltagePanelShowsTheMonitorsBlock(oc, L"CPU_VTT", board.type == 1 ? 2 : 1);
         HWND light = OpenTool(Light, kLight);
         ASSERT_NE(light, nullptr);
         ProgramReachesTheLedController(light);
         HWND fp = OpenTool(FrontPanel, kFrontPanel);
         ASSERT_NE(fp, nullptr);
         if (board.type == 2) FrontPanelKey7ReachesTheRegulator(fp);
-        if (board.type == 1) {
-            CalibrationThroughTheOverclockingTool();
-        } else if (test_support::Exists(Folder() + L"OCDeck\\KvOcDeck.exe")) {  // TEMPORARY until it lands
-            HWND deck = OpenTool(Fifth, kDeck);
-            ASSERT_NE(deck, nullptr);
-        }
+        if (board.type == 1) CalibrationThroughTheOverclockingTool();
         HWND config = OpenTool(Configuration, kConfiguration);
         ASSERT_NE(config, nullptr);
         CloseAndExpectEverythingEnds();

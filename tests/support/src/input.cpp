@@ -129,8 +129,14 @@ bool WaitUntilStill(const RECT& screen, DWORD boundMs, bool pumpMessages, DWORD 
 }
 
 bool SaveScreen(const std::wstring& path) {
-    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    std::vector<DWORD> px = CaptureScreen(0, 0, w, h);
+    RECT all = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return SaveScreenRect(all, path);
+}
+
+bool SaveScreenRect(const RECT& screen, const std::wstring& path) {
+    int w = screen.right - screen.left, h = screen.bottom - screen.top;
+    if (w <= 0 || h <= 0) return false;
+    std::vector<DWORD> px = CaptureScreen(screen.left, screen.top, w, h);
     BITMAPFILEHEADER fh = {};
     BITMAPINFOHEADER ih = {sizeof(ih), w, -h, 1, 32, BI_RGB};
     fh.bfType = 0x4D42;

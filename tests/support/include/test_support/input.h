@@ -31,6 +31,8 @@ std::vector<DWORD> CaptureScreen(int x, int y, int cx, int cy);
 int CountColour(const RECT& screen, COLORREF c);
 // The whole screen as a 32-bit top-down BMP file.
 bool SaveScreen(const std::wstring& path);
+// A block of the screen (a window's rectangle) as such a file.
+bool SaveScreenRect(const RECT& screen, const std::wstring& path);
 // Waits until a block of the screen shows the same pixels twice, pollMs
 // apart (what was painted has reached the screen); false after boundMs.
 // pumpMessages lets windows of the calling thread paint meanwhile.
