@@ -34,6 +34,9 @@
 #include "test_support/process.h"
 #include "test_support/wine_version.h"
 
+// Each program of this test runs it on one board model.
+int SuiteBoardType();
+
 namespace {
 
 using namespace board;
@@ -462,6 +465,37 @@ protected:
         EXPECT_TRUE(test_support::SaveScreenRect(r, ShotPath(name))) << Narrow(ShotPath(name));
     }
 
+    // No page shows until a page button is hovered: the voltage button
+    // (the upper one at the right) brings its list into the empty frame.
+    void MonitorPageOnHover(HWND monitor) {
+        RECT r = WindowRect(monitor);
+        RECT frame = {r.left + 50, r.top + 110, r.left + 330, r.top + 620};
+        auto listPixels = [&] {
+            return test_support::CaptureScreen(frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top);
+        };
+        const std::vector<DWORD> empty = listPixels();
+        MoveTo(r.left + 410, r.top + 150);
+        MoveTo(r.left + 410, r.top + 170);
+        EXPECT_TRUE(WaitFor([&] { return listPixels() != empty; }, 10000)) << "hovering shows no page";
+        Shot(monitor, L"monitor_voltages");
+        MoveTo(screenW / 3, screenH - 20);
+    }
+
+    // The front panel tool opens COM1. Where the board has a front panel
+    // layout (types 1 to 3) it sends key 1 and the panel echoes it; type 4
+    // has none, and the tool sends nothing.
+    void FrontPanelLinks(HWND tool) {
+        ASSERT_TRUE(WaitFor([&] { return frontPanel.Count("open") >= 1; })) << "the tool did not open COM1";
+        if (board.type == 4) {
+            Pause(1500);
+            EXPECT_EQ(0, frontPanel.Count("rx 01")) << "a key sent without a front panel layout";
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return frontPanel.Count("rx 01") >= 1 && frontPanel.Count("tx 01") >= 1; }))
+                << "the tool did not link";
+        }
+        Shot(tool, L"frontpanel_linked");
+    }
+
     // ---- the peers ----
 
     // The overclocking tool's voltage lists show what the hardware monitor
@@ -548,7 +582,6 @@ protected:
     // each value; the QPI PLL code 0x8A lands in the KorTwo's register 2
     // (the rail's lowest code 114 plus the panel's code less 0x72).
     void FrontPanelKey7ReachesTheRegulator(HWND tool) {
-        ASSERT_TRUE(WaitFor([&] { return frontPanel.Count("tx 01") >= 1; })) << "the tool did not link";
         std::vector<DWORD> shown = test_support::CaptureScreen(WindowRect(tool).left, WindowRect(tool).top, 532, 346);
         ASSERT_TRUE(frontPanel.Press(7));
         EXPECT_TRUE(WaitFor([&] { return Smbus(0x54, 2) == 114u + 0x8A - 0x72; }, 20000))
@@ -784,6 +817,7 @@ protected:
         }
         HWND monitor = OpenTool(Monitor, kMonitor);
         ASSERT_NE(monitor, nullptr);
+        MonitorPageOnHover(monitor);
         HWND oc = OpenTool(Overclocking, kOverclocking);
         ASSERT_NE(oc, nullptr);
         VoltagePanelShowsTheMonitorsBlock(oc, L"CPU_VTT", board.type == 1 ? 2 : 1);
@@ -792,6 +826,7 @@ protected:
         ProgramReachesTheLedController(light);
         HWND fp = OpenTool(FrontPanel, kFrontPanel);
         ASSERT_NE(fp, nullptr);
+        ASSERT_NO_FATAL_FAILURE(FrontPanelLinks(fp));
         if (board.type == 2) FrontPanelKey7ReachesTheRegulator(fp);
         if (board.type == 1) CalibrationThroughTheOverclockingTool();
         HWND config = OpenTool(Configuration, kConfiguration);
@@ -800,9 +835,12 @@ protected:
     }
 };
 
-TEST_F(SuiteE2E, Board1) { Run(kBoard1); }
-TEST_F(SuiteE2E, Board2) { Run(kBoard2); }
-TEST_F(SuiteE2E, Board3) { Run(kBoard3); }
-TEST_F(SuiteE2E, Board4) { Run(kBoard4); }
+TEST_F(SuiteE2E, TheWholeSystem) {
+    const Board* boards[] = {&kBoard1, &kBoard2, &kBoard3, &kBoard4};
+    const int type = SuiteBoardType();
+    ASSERT_TRUE(type >= 1 && type <= 4) << type;
+    printf("board type %d\n", type);
+    Run(*boards[type - 1]);
+}
 
 }  // namespace
