@@ -38,16 +38,29 @@ fi
 "$HP_WINE" "C:\\Program Files\\Korvane\\HaldenPanel2\\HaldenPanel2.exe" &
 panel_pid=$!
 if [ "$own_display" = 1 ]; then
-  mkdir -p "$build/screens"
-  for i in 1 2 3 4 5 6; do
-    sleep 5
-    "$root/tools/wine.sh" screenshot "$build" "$build/screens/panel-$i.png" || true
-  done
-  echo "run.sh: screenshots in $build/screens/"
-  # Nobody can click on a screen nobody sees: end the session here.
+  # Nobody sees this screen: a walk along the bar shows each tool with real
+  # mouse input, takes the screenshots and closes the panel.
+  screens="$build/screens"
+  rm -rf "$screens"
+  mkdir -p "$screens"
+  tour="$build/tools/tour/tour.exe"
+  status=0
+  if [ -f "$tour" ]; then
+    "$HP_WINE" "$tour" "Z:${screens//\//\\}" || status=$?
+    for f in "$screens"/*.bmp; do
+      [ -f "$f" ] && convert "$f" "${f%.bmp}.png" && rm -f "$f"
+    done
+  else
+    for i in 1 2 3; do
+      sleep 10
+      "$root/tools/wine.sh" screenshot "$build" "$screens/panel-$i.png" || true
+    done
+  fi
+  echo "run.sh: screenshots in $screens/"
   "$root/tools/fpanel.sh" "$build" stop
   "$root/tools/wine.sh" stop "$build"
   wait "$panel_pid" || true
+  exit "$status"
 else
   wait "$panel_pid" || true
 fi
