@@ -808,16 +808,20 @@ protected:
     void Run(const Board& b) {
         ASSERT_NO_FATAL_FAILURE(Prepare(b));
         ASSERT_NO_FATAL_FAILURE(StartPanel());
-        // The profile store first: its window is the largest, and shown
-        // over the others it would hide their controls.
+        // A row shows a window where it stands among the others, and the
+        // monitor's window and the profile store's are made in either
+        // order: the monitor is put away with its own button before the
+        // profile store shows, and shown again from its row at the end.
+        HWND monitor = OpenTool(Monitor, kMonitor);
+        ASSERT_NE(monitor, nullptr);
+        MonitorPageOnHover(monitor);
         if (board.type != 1) {
+            ClickAt(OnScreen(monitor, kMonitor.hide));
+            ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(monitor); }, 10000)) << "the monitor stays";
             HWND deck = OpenTool(Fifth, kDeck);
             ASSERT_NE(deck, nullptr);
             ASSERT_NO_FATAL_FAILURE(ProfileStoredAndReadBack(deck));
         }
-        HWND monitor = OpenTool(Monitor, kMonitor);
-        ASSERT_NE(monitor, nullptr);
-        MonitorPageOnHover(monitor);
         HWND oc = OpenTool(Overclocking, kOverclocking);
         ASSERT_NE(oc, nullptr);
         VoltagePanelShowsTheMonitorsBlock(oc, L"CPU_VTT", board.type == 1 ? 2 : 1);
@@ -831,6 +835,10 @@ protected:
         if (board.type == 1) CalibrationThroughTheOverclockingTool();
         HWND config = OpenTool(Configuration, kConfiguration);
         ASSERT_NE(config, nullptr);
+        if (!IsWindowVisible(monitor)) {
+            ClickRow(Monitor);
+            EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(monitor) != FALSE; }, 15000)) << "the monitor not shown";
+        }
         CloseAndExpectEverythingEnds();
     }
 };

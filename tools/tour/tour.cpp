@@ -175,9 +175,9 @@ int wmain(int argc, wchar_t** argv) {
                         {type == 1 ? HP_TITLE_VESTREL : HP_TITLE_OCDECK, type == 1 ? L"calibration" : L"deck"},
                         {HP_TITLE_CONFIG, L"configuration"}};
     // A row shows a window where it stands among the others, so the tools
-    // go from the bottom up: those that the panel started at its own start
-    // (the monitor, the profile store, the overclocking tool that the
-    // monitor starts), then those that the rows start.
+    // go from the bottom up: those made at the panel's start (the monitor,
+    // the profile store, the overclocking tool that the monitor starts
+    // once it is up), then those that the rows start.
     for (int k : {0, 4, 1, 2, 3, 5}) {
         if (type == 1 && k == 4) {
             // It refuses this prefix's Windows 7 with a message box.
@@ -200,6 +200,17 @@ int wmain(int argc, wchar_t** argv) {
         }
         Shot(WindowRect(w), folder + L"\\" + rows[k].name + L".bmp");
         std::printf("tour: %ls shown\n", rows[k].title);
+        if (k == 0 && type != 1) {
+            // The profile store's window may lie under the monitor's: the
+            // monitor's own button puts it away.
+            POINT hide = {468, 88};
+            ClientToScreen(w, &hide);
+            MoveTo(hide.x, hide.y);
+            Sleep(100);
+            test_support::SendClick();
+            WaitFor([&] { return !IsWindowVisible(w); }, 10000);
+            MoveTo(screenW / 3, screenH - 20);
+        }
     }
     test_support::SaveScreen(folder + L"\\all.bmp");
 
