@@ -174,19 +174,7 @@ std::string Joined(const std::vector<std::wstring>& v) {
 
 // ---- input ----
 
-// Moves the cursor and waits until it is there (a late report of an earlier
-// place may move it back under Wine: the move is then made again).
-bool MoveTo(int x, int y) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        test_support::SendMouseMove(x, y);
-        if (test_support::WaitFor([&] {
-                POINT p = {};
-                return GetCursorPos(&p) && p.x == x && p.y == y;
-            }, 500, false, 10))
-            return true;
-    }
-    return false;
-}
+bool MoveTo(int x, int y) { return test_support::MoveCursorTo(x, y); }
 
 void ClickAt(POINT p) {
     MoveTo(p.x - 3, p.y - 2);
@@ -314,14 +302,7 @@ protected:
     // folder), a first-run registry and the board model.
     void Prepare(const Board& b) {
         board = b;
-        test_support::RemoveTree(kTestRoot);
-        CreateDirectoryW(kTestRoot, nullptr);
-        ASSERT_TRUE(test_support::CopyTree(kInstalled, Folder().substr(0, Folder().size() - 1)));
-        for (const wchar_t* sys : {HP_DRIVER_FILE_32, HP_DRIVER_FILE_64}) {
-            std::wstring above = std::wstring(kInstalled) + L"\\..\\" + sys;
-            if (test_support::Exists(above))
-                CopyFileW(above.c_str(), (std::wstring(kTestRoot) + L"\\" + sys).c_str(), FALSE);
-        }
+        ASSERT_TRUE(test_support::CopyInstalledLayout(kInstalled, kTestRoot, Folder()));
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, HP_PANEL_KEY);
         RegDeleteTreeW(HKEY_CURRENT_USER, HP_PANEL_KEY);
         ASSERT_TRUE(drvtest::SetBoardTypeValue(static_cast<DWORD>(b.type)));

@@ -72,17 +72,7 @@ int ReportMessageBoxes() {
     return n;
 }
 
-bool MoveTo(int x, int y) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        test_support::SendMouseMove(x, y);
-        if (WaitFor([&] {
-                POINT p = {};
-                return GetCursorPos(&p) && p.x == x && p.y == y;
-            }, 500))
-            return true;
-    }
-    return false;
-}
+bool MoveTo(int x, int y) { return test_support::MoveCursorTo(x, y); }
 
 // The bar's caption over a hovered row is yellow on black.
 int CaptionPixels(HWND bar) {
