@@ -38,7 +38,7 @@ BOOL CCxOcPanelApp::InitInstance() {
     // read-only section made here would keep the panel from writing it).
     tool.boardMapping = ::OpenFileMappingW(FILE_MAP_READ, FALSE, HP_MAP_BOARD_TYPE);
     if (tool.boardMapping)
-        tool.boardTypeView = static_cast<const BoardTypeBlock*>(
+        tool.BoardTypeView = static_cast<const BoardTypeBlock*>(
             ::MapViewOfFile(tool.boardMapping, FILE_MAP_READ, 0, 0, sizeof(BoardTypeBlock)));
 
     tool.sensorMapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(HwmShareBlock),
@@ -46,9 +46,9 @@ BOOL CCxOcPanelApp::InitInstance() {
     if (!tool.sensorMapping) {
         AfxMessageBox(L"Share Memory Fail!");
     } else {
-        tool.sensorBlockView = static_cast<const HwmShareBlock*>(
+        tool.SensorBlockView = static_cast<const HwmShareBlock*>(
             ::MapViewOfFile(tool.sensorMapping, FILE_MAP_READ, 0, 0, sizeof(HwmShareBlock)));
-        if (!tool.sensorBlockView) AfxMessageBox(L"Share Memory Mapping Fail!");
+        if (!tool.SensorBlockView) AfxMessageBox(L"Share Memory Mapping Fail!");
     }
 
     CCxOcPanelDlg* dialog = new CCxOcPanelDlg;
@@ -65,12 +65,12 @@ BOOL CCxOcPanelApp::InitInstance() {
 
 int CCxOcPanelApp::ExitInstance() {
     fpanel::ToolState& tool = fpanel::Tool();
-    if (tool.sensorBlockView) ::UnmapViewOfFile(tool.sensorBlockView);
-    tool.sensorBlockView = nullptr;
+    if (tool.SensorBlockView) ::UnmapViewOfFile(tool.SensorBlockView);
+    tool.SensorBlockView = nullptr;
     if (tool.sensorMapping) ::CloseHandle(tool.sensorMapping);
     tool.sensorMapping = nullptr;
-    if (tool.boardTypeView) ::UnmapViewOfFile(tool.boardTypeView);
-    tool.boardTypeView = nullptr;
+    if (tool.BoardTypeView) ::UnmapViewOfFile(tool.BoardTypeView);
+    tool.BoardTypeView = nullptr;
     if (tool.boardMapping) ::CloseHandle(tool.boardMapping);
     tool.boardMapping = nullptr;
     for (HBITMAP* b : {&tool.frameHead, &tool.frameBody, &tool.frameTail}) {

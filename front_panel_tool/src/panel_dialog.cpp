@@ -134,7 +134,7 @@ CCxOcPanelDlg::~CCxOcPanelDlg() {
 
 fpanel::MenuFlags& CCxOcPanelDlg::Flags() { return fpanel::Tool().flags; }
 
-const HwmShareBlock* CCxOcPanelDlg::SensorBlock() { return fpanel::Tool().sensorBlockView; }
+const HwmShareBlock* CCxOcPanelDlg::SensorBlock() { return fpanel::Tool().SensorBlockView; }
 
 BOOL CCxOcPanelDlg::OnInitDialog() {
     CDialog::OnInitDialog();

@@ -8,7 +8,7 @@ ToolState& Tool() {
 }
 
 uint32_t BoardType() {
-    const BoardTypeBlock* view = Tool().boardTypeView;
+    const BoardTypeBlock* view = Tool().BoardTypeView;
     return view ? view->boardType : 0;
 }
 

@@ -20,11 +20,11 @@ BOOL SendPatternToController(const ToolState& tool, BYTE speed, int count, BYTE*
     // Only boards 1 and 2 have a known port for the controller.
     const DWORD board = BoardType(tool);
     if (board != 1 && board != 2) return FALSE;
-    if (!tool.ioLibrary) return FALSE;
+    if (!tool.IoLibrary) return FALSE;
     auto send = reinterpret_cast<PFN_SMBusProtocol>(
-        reinterpret_cast<void*>(::GetProcAddress(tool.ioLibrary, "SMBusProtocol")));
+        reinterpret_cast<void*>(::GetProcAddress(tool.IoLibrary, "SMBusProtocol")));
     if (!send) return FALSE;
-    return send(tool.driver, 0, 8, tool.smbusType, tool.smbusBase0, kLedSlave, 0, speed, static_cast<BYTE>(count),
+    return send(tool.driver, 0, 8, tool.SmbusType, tool.SmbusBase0, kLedSlave, 0, speed, static_cast<BYTE>(count),
                 buffer);
 }
 
@@ -35,7 +35,7 @@ ProgramResult ProgramItem(const ToolState& tool, CKRLTItemListCtrl& model, LPCWS
     BYTE buffer[kTransferBytes];
     const int count = BuildTransferBuffer(*item, buffer);
     item->speed = static_cast<BYTE>(selectorSpeed);
-    if (!tool.ioLibrary || !SendPatternToController(tool, ClampSpeed(item->speed), count, buffer))
+    if (!tool.IoLibrary || !SendPatternToController(tool, ClampSpeed(item->speed), count, buffer))
         return ProgramResult::SendFailed;
     return ProgramResult::Sent;
 }

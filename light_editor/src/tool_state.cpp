@@ -14,8 +14,8 @@ BOOL LoadIoLibrary(ToolState& tool) {
     // The panel's folder holds the library; taken by its full path, never
     // from the current folder.
     std::wstring path = tool.toolFolder + L"..\\" + KVIO_DLL_NAME;
-    tool.ioLibrary = ::LoadLibraryW(path.c_str());
-    if (!tool.ioLibrary) return TRUE;  // not reported; "Program" then fails
+    tool.IoLibrary = ::LoadLibraryW(path.c_str());
+    if (!tool.IoLibrary) return TRUE;  // not reported; "Program" then fails
     // The panel publishes the block; a tool only opens it.
     HANDLE mapping = ::OpenFileMappingW(FILE_MAP_READ, FALSE, HP_MAP_SMBUS_INFO);
     if (!mapping) return FALSE;
@@ -26,9 +26,9 @@ BOOL LoadIoLibrary(ToolState& tool) {
     }
     SmbusInfo info;
     ::CopyMemory(&info, view, sizeof info);
-    tool.smbusBase0 = info.base0;
-    tool.smbusBase1 = info.base1;
-    tool.smbusType = info.type;
+    tool.SmbusBase0 = info.base0;
+    tool.SmbusBase1 = info.base1;
+    tool.SmbusType = info.type;
     ::UnmapViewOfFile(view);
     ::CloseHandle(mapping);
     return TRUE;
@@ -38,19 +38,19 @@ void MapBoardType(ToolState& tool) {
     tool.boardTypeMapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                                  sizeof(BoardTypeBlock), HP_MAP_BOARD_TYPE);
     if (!tool.boardTypeMapping) return;
-    tool.boardTypeView = static_cast<volatile DWORD*>(
+    tool.BoardTypeView = static_cast<volatile DWORD*>(
         ::MapViewOfFile(tool.boardTypeMapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(BoardTypeBlock)));
 }
 
 void ReleaseTool(ToolState& tool) {
-    if (tool.boardTypeView) ::UnmapViewOfFile(const_cast<DWORD*>(tool.boardTypeView));
-    tool.boardTypeView = nullptr;
+    if (tool.BoardTypeView) ::UnmapViewOfFile(const_cast<DWORD*>(tool.BoardTypeView));
+    tool.BoardTypeView = nullptr;
     if (tool.boardTypeMapping) ::CloseHandle(tool.boardTypeMapping);
     tool.boardTypeMapping = nullptr;
-    if (tool.ioLibrary) ::FreeLibrary(tool.ioLibrary);
-    tool.ioLibrary = nullptr;
+    if (tool.IoLibrary) ::FreeLibrary(tool.IoLibrary);
+    tool.IoLibrary = nullptr;
 }
 
-DWORD BoardType(const ToolState& tool) { return tool.boardTypeView ? *tool.boardTypeView : 0; }
+DWORD BoardType(const ToolState& tool) { return tool.BoardTypeView ? *tool.BoardTypeView : 0; }
 
 }  // namespace light

@@ -224,21 +224,21 @@ protected:
 
     void SetUp() override {
         std::wstring dll = std::wstring(HP_BUILD_DIR) + L"\\light_editor\\tests\\light_fake_kvio.dll";
-        tool.ioLibrary = LoadLibraryW(dll.c_str());
-        ASSERT_NE(nullptr, tool.ioLibrary);
+        tool.IoLibrary = LoadLibraryW(dll.c_str());
+        ASSERT_NE(nullptr, tool.IoLibrary);
         auto logOf = reinterpret_cast<PFN_FakeSmbusLogOf>(
-            reinterpret_cast<void*>(GetProcAddress(tool.ioLibrary, "FakeSmbusLogOf")));
+            reinterpret_cast<void*>(GetProcAddress(tool.IoLibrary, "FakeSmbusLogOf")));
         ASSERT_NE(nullptr, logOf);
         log = logOf();
         *log = FakeSmbusLog();
         tool.driver = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(0x1A4));
-        tool.smbusBase0 = 0x0500;
-        tool.smbusBase1 = 0x0600;
-        tool.smbusType = 3;
-        tool.boardTypeView = &boardType;
+        tool.SmbusBase0 = 0x0500;
+        tool.SmbusBase1 = 0x0600;
+        tool.SmbusType = 3;
+        tool.BoardTypeView = &boardType;
     }
     void TearDown() override {
-        if (tool.ioLibrary) FreeLibrary(tool.ioLibrary);
+        if (tool.IoLibrary) FreeLibrary(tool.IoLibrary);
     }
     LightItem* Item(LPCWSTR name, BYTE speed, std::vector<uint16_t> masks) {
         model.AddItem(name);
@@ -298,12 +298,12 @@ TEST_F(ProgramTest, Outcomes) {
         {"speed 7 goes out as 5", L"Slow", 7, 1, true, TRUE, ProgramResult::Sent, 1, 5, 2, 7},
         {"speed 0 goes out as 1", L"Zero", 0, 1, true, TRUE, ProgramResult::Sent, 1, 1, 2, 0},
     };
-    HMODULE library = tool.ioLibrary;
+    HMODULE library = tool.IoLibrary;
     for (const auto& c : cases) {
         *log = FakeSmbusLog();
         log->answer = c.answer;
         boardType = c.board;
-        tool.ioLibrary = c.library ? library : nullptr;
+        tool.IoLibrary = c.library ? library : nullptr;
         EXPECT_EQ(c.result, ProgramItem(tool, model, c.item, c.selector)) << c.name;
         EXPECT_EQ(c.calls, log->calls) << c.name;
         if (c.command >= 0) {
@@ -316,7 +316,7 @@ TEST_F(ProgramTest, Outcomes) {
             EXPECT_EQ(c.speedAfter, model.FindItem(c.item)->speed) << c.name;
         }
     }
-    tool.ioLibrary = library;
+    tool.IoLibrary = library;
 }
 
 // ---- the file object -----------------------------------------------------------------------------

@@ -97,8 +97,8 @@ void COverclockingApp::LoadIoLibrary() {
     octool::ToolState& tool = octool::Tool();
     std::wstring panelFolder = tool.toolFolder + L"..\\";
     ::SetCurrentDirectoryW(panelFolder.c_str());
-    tool.ioLibrary = ::LoadLibraryW((panelFolder + L"KvIoDll.dll").c_str());
-    if (!tool.ioLibrary) {
+    tool.IoLibrary = ::LoadLibraryW((panelFolder + L"KvIoDll.dll").c_str());
+    if (!tool.IoLibrary) {
         AfxMessageBox(L"It is an error that IO library cannot loaded!");
         return;
     }
@@ -117,9 +117,9 @@ void COverclockingApp::CopySmbusInfo() {
     if (const void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(SmbusInfo))) {
         SmbusInfo info;
         memcpy(&info, view, sizeof info);
-        tool.smbusBase0 = info.base0;
-        tool.smbusBase1 = info.base1;
-        tool.smbusType = info.type;
+        tool.SmbusBase0 = info.base0;
+        tool.SmbusBase1 = info.base1;
+        tool.SmbusType = info.type;
         ::UnmapViewOfFile(view);
     }
     ::CloseHandle(mapping);
@@ -133,9 +133,9 @@ void COverclockingApp::MapSensorBlock() {
         AfxMessageBox(L"Get memory share fail!");
         return;
     }
-    tool.sensorBlock = static_cast<HwmShareBlock*>(
+    tool.SensorBlockView = static_cast<HwmShareBlock*>(
         ::MapViewOfFile(tool.sensorMapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(HwmShareBlock)));
-    if (!tool.sensorBlock) AfxMessageBox(L"Get memory share mapping fail!");
+    if (!tool.SensorBlockView) AfxMessageBox(L"Get memory share mapping fail!");
 }
 
 // Without the block the board type reads 0: no rails and no clock generator.
@@ -144,18 +144,18 @@ void COverclockingApp::MapBoardType() {
     tool.boardMapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(BoardTypeBlock),
                                              HP_MAP_BOARD_TYPE);
     if (!tool.boardMapping) return;
-    tool.boardTypeView = static_cast<volatile uint32_t*>(
+    tool.BoardTypeView = static_cast<volatile uint32_t*>(
         ::MapViewOfFile(tool.boardMapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(BoardTypeBlock)));
 }
 
 int COverclockingApp::ExitInstance() {
     octool::ToolState& tool = octool::Tool();
-    if (tool.boardTypeView) ::UnmapViewOfFile(const_cast<uint32_t*>(tool.boardTypeView));
-    tool.boardTypeView = nullptr;
+    if (tool.BoardTypeView) ::UnmapViewOfFile(const_cast<uint32_t*>(tool.BoardTypeView));
+    tool.BoardTypeView = nullptr;
     if (tool.boardMapping) ::CloseHandle(tool.boardMapping);
     tool.boardMapping = nullptr;
-    if (tool.sensorBlock) ::UnmapViewOfFile(tool.sensorBlock);
-    tool.sensorBlock = nullptr;
+    if (tool.SensorBlockView) ::UnmapViewOfFile(tool.SensorBlockView);
+    tool.SensorBlockView = nullptr;
     if (tool.sensorMapping) ::CloseHandle(tool.sensorMapping);
     tool.sensorMapping = nullptr;
     if (tool.cpuInfo && CpuIdLibrary) {
@@ -164,8 +164,8 @@ int COverclockingApp::ExitInstance() {
     tool.cpuInfo = nullptr;
     if (CpuIdLibrary) ::FreeLibrary(CpuIdLibrary);
     CpuIdLibrary = nullptr;
-    if (tool.ioLibrary) ::FreeLibrary(tool.ioLibrary);
-    tool.ioLibrary = nullptr;
+    if (tool.IoLibrary) ::FreeLibrary(tool.IoLibrary);
+    tool.IoLibrary = nullptr;
     for (HBITMAP* b : {&tool.frameHead, &tool.frameBody, &tool.frameFoot}) {
         if (*b) ::DeleteObject(*b);
         *b = nullptr;

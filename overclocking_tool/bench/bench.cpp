@@ -155,10 +155,10 @@ void MeasurePaint(const std::wstring& toolFolder, HMODULE kvio, HANDLE device, v
     octool::ToolState& tool = octool::Tool();
     tool.toolFolder = toolFolder;
     tool.driver = device;
-    tool.ioLibrary = kvio;
-    tool.smbusBase0 = static_cast<WORD>(Fn<PFN_GetSMBusBaseAddress>(kvio, "GetSMBusBaseAddress")(0));
-    tool.smbusType = Fn<PFN_GetSMBusType>(kvio, "GetSMBusType")();
-    tool.boardTypeView = published;
+    tool.IoLibrary = kvio;
+    tool.SmbusBase0 = static_cast<WORD>(Fn<PFN_GetSMBusBaseAddress>(kvio, "GetSMBusBaseAddress")(0));
+    tool.SmbusType = Fn<PFN_GetSMBusType>(kvio, "GetSMBusType")();
+    tool.BoardTypeView = published;
     {
         COverclockingDlg dialog;
         if (!dialog.Create(IDD_OVERCLOCKING_DIALOG)) {
@@ -183,8 +183,8 @@ void MeasurePaint(const std::wstring& toolFolder, HMODULE kvio, HANDLE device, v
         if (*b) DeleteObject(*b);
         *b = nullptr;
     }
-    tool.ioLibrary = nullptr;
-    tool.boardTypeView = nullptr;
+    tool.IoLibrary = nullptr;
+    tool.BoardTypeView = nullptr;
 }
 
 }  // namespace

@@ -166,10 +166,10 @@ void COverclockingDlg::CreateControls() {
     m_viewer.Create(L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, layout.viewer, this);
     m_viewer.SetPcieRows(m_pcieSliders);
 
-    m_io = std::make_shared<oc::KvIoChipAccess>(tool.ioLibrary, tool.driver, tool.smbusType);
+    m_io = std::make_shared<oc::KvIoChipAccess>(tool.IoLibrary, tool.driver, tool.SmbusType);
     std::shared_ptr<oc::CpuIdQueries> cpu;
     if (tool.cpuInfo) cpu = std::make_shared<oc::KvCpuIdQueries>(tool.cpuInfo);
-    m_clock = std::make_unique<oc::CRealCpuClock>(board, tool.smbusBase0, m_io, cpu,
+    m_clock = std::make_unique<oc::CRealCpuClock>(board, tool.SmbusBase0, m_io, cpu,
                                                   std::make_shared<oc::SystemTimeSources>(m_io));
 
     const DWORD sliderStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
@@ -197,7 +197,7 @@ void COverclockingDlg::CreateControls() {
         LoadArrowImages(m_btnPcieUp[i], kRightArrow);
     }
 
-    m_panel.SetRailModelSource({&m_side, m_io.get(), tool.boardTypeView, tool.smbusBase0});
+    m_panel.SetRailModelSource({&m_side, m_io.get(), tool.BoardTypeView, tool.SmbusBase0});
     if (m_panel.Create(WS_CHILD | WS_VISIBLE, layout.panel, this, 0)) m_panel.FillFromRegistry();
 
     // The clock thread reaches the sliders: it starts once they all exist.

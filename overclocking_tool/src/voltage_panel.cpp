@@ -562,7 +562,7 @@ void CVolAdjPanelWnd::OnTimer(UINT_PTR id) {
 }
 
 void CVolAdjPanelWnd::Refresh() {
-    const HwmShareBlock* block = octool::Tool().sensorBlock;
+    const HwmShareBlock* block = octool::Tool().SensorBlockView;
     if (!block) return;
     int temps = octool::TemperatureCount(*block);
     for (int i = 0; i < temps; ++i) {
@@ -639,7 +639,7 @@ void CVolAdjPanelWnd::ApplyAllRails() {
 void CVolAdjPanelWnd::OnVolChangeNotify() {
     const octool::ToolState& tool = octool::Tool();
     int32_t cpu = 0, system = 0;
-    octool::PresetTemperatures(tool.sensorBlock, &cpu, &system);
+    octool::PresetTemperatures(tool.SensorBlockView, &cpu, &system);
     if (m_model) m_model->ApplyTemperaturePreset(cpu, system);
     if (HWND calibration = ::FindWindowW(HP_DIALOG_CLASS, HP_TITLE_VESTREL))
         ::PostMessageW(calibration, tool.vestrelExitMessage, 0, 0);

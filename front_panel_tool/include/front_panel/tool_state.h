@@ -18,10 +18,10 @@ struct ToolState {
     UINT exitMessage = 0;
     // KVCXHNCTRLPND, opened read-only (never created here).
     HANDLE boardMapping = nullptr;
-    const BoardTypeBlock* boardTypeView = nullptr;
+    const BoardTypeBlock* BoardTypeView = nullptr;
     // KVCXHNHWMINFO.
     HANDLE sensorMapping = nullptr;
-    const HwmShareBlock* sensorBlockView = nullptr;
+    const HwmShareBlock* SensorBlockView = nullptr;
     PngImage* skin = nullptr;
     HBITMAP frameHead = nullptr;
     HBITMAP frameBody = nullptr;

@@ -13,12 +13,12 @@ struct ToolState {
     UINT exitMessage = 0;       // "ExitKorLightMsg"
     HANDLE driver = nullptr;    // third field of the launch token
     std::wstring toolFolder;    // ends in a backslash
-    HMODULE ioLibrary = nullptr;  // KvIoDll, or none
-    WORD smbusBase0 = 0;
-    WORD smbusBase1 = 0;          // not used
-    DWORD smbusType = 0;
+    HMODULE IoLibrary = nullptr;  // KvIoDll, or none
+    WORD SmbusBase0 = 0;
+    WORD SmbusBase1 = 0;          // not used
+    DWORD SmbusType = 0;
     HANDLE boardTypeMapping = nullptr;
-    volatile DWORD* boardTypeView = nullptr;  // KVCXHNCTRLPND; reads as 0 when absent
+    volatile DWORD* BoardTypeView = nullptr;  // KVCXHNCTRLPND; reads as 0 when absent
 };
 
 ToolState& Tool();

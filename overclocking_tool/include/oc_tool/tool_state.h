@@ -19,15 +19,15 @@ struct ToolState {
     HANDLE instanceMutex = nullptr;  // KVCXHNOVCLK
     HANDLE driver = nullptr;         // third field of the launch token
     std::wstring toolFolder;         // the program's folder, ending in a backslash
-    HMODULE ioLibrary = nullptr;     // KvIoDll
+    HMODULE IoLibrary = nullptr;     // KvIoDll
     KvCpuInfo* cpuInfo = nullptr;    // kvcpuid's object
-    WORD smbusBase0 = 0;
-    WORD smbusBase1 = 0;
-    DWORD smbusType = 0;
+    WORD SmbusBase0 = 0;
+    WORD SmbusBase1 = 0;
+    DWORD SmbusType = 0;
     HANDLE sensorMapping = nullptr;  // KVCXHNHWMINFO
-    HwmShareBlock* sensorBlock = nullptr;
+    HwmShareBlock* SensorBlockView = nullptr;
     HANDLE boardMapping = nullptr;   // KVCXHNCTRLPND
-    volatile uint32_t* boardTypeView = nullptr;
+    volatile uint32_t* BoardTypeView = nullptr;
     UINT exitMessage = 0;            // ExitKVCXHNOCMsg
     UINT volChangeMessage = 0;       // VolChangeNotifyMsg
     UINT vestrelExitMessage = 0;     // ExitVestrelMsg
@@ -40,7 +40,7 @@ struct ToolState {
     std::wstring pcieLabels[2];
 
     // What the panel published now (0 without the block).
-    uint32_t BoardType() const { return boardTypeView ? *boardTypeView : 0; }
+    uint32_t BoardType() const { return BoardTypeView ? *BoardTypeView : 0; }
 };
 
 ToolState& Tool();
