@@ -1,6 +1,10 @@
 #include "front_panel/board_ctrl.h"
 
+#include <cstring>
+
 namespace fpanel {
+
+static_assert(sizeof(OcValueBlock) == kBlockSize, "a block frame is one OcValueBlock");
 
 // ---- painting ------------------------------------------------------------------
 
@@ -50,7 +54,7 @@ void PaintView(HDC dc, HFONT font, HBITMAP enter, HBITMAP back, const PageView& 
 
 // ---- CMainboardTypeCtrl --------------------------------------------------------
 
-void CMainboardTypeCtrl::SendKey(uint8_t key, PanelMenuState* state) {
+void CMainboardTypeCtrl::SendKey(PanelKeyCode key, PanelMenuState* state) {
     state->tx = key;
     m_host->SetLinkFlag(false);
     // The keys are of no use until the panel answers.
@@ -103,7 +107,7 @@ CDrevikCtrl::CDrevikCtrl(PanelHost* host) : CMainboardTypeCtrl(host), m_requests
 
 int CDrevikCtrl::Sender(int key, PanelMenuState* state) {
     m_host->SetSaveMark(0);
-    if (KeyIsSent(key, *state)) SendKey(static_cast<uint8_t>(key), state);
+    if (KeyIsSent(key, *state)) SendKey(static_cast<PanelKeyCode>(key), state);
     return 0;
 }
 
@@ -131,10 +135,10 @@ int CDrevikCtrl::DrawFanControl(HDC dc, HFONT font, HBITMAP enter, HBITMAP back,
 void CDrevikCtrl::ExpireFrame() {
     if (!m_cutter.Expire(m_host->NowMs())) return;
     MenuFlags& flags = m_host->Flags();
-    if (!flags.expectBlock) return;
+    if (!flags.ExpectBlock) return;
     // Nothing of a broken block reaches the overclocking tool.
-    flags.expectBlock = false;
-    flags.applyMode = false;
+    flags.ExpectBlock = false;
+    flags.ApplyMode = false;
     m_host->ShowTransmitError();
 }
 
@@ -161,22 +165,25 @@ void CDrevikCtrl::HandleFrames(PanelMenuState* state) {
     MenuFlags& flags = m_host->Flags();
     bool shown = false;  // a frame that the display and the keys follow
     Frame frame;
-    while (m_cutter.Next(flags.expectBlock, &frame)) {
+    while (m_cutter.Next(flags.ExpectBlock, &frame)) {
         switch (frame.kind) {
-            case FrameKind::Block:
-                m_requests.ApplyBlock(frame.bytes, flags.applyMode);
-                flags.applyMode = false;
-                flags.expectBlock = false;
+            case FrameKind::Block: {
+                OcValueBlock block;
+                memcpy(&block, frame.bytes, sizeof block);
+                m_requests.ApplyBlock(block, flags.ApplyMode);
+                flags.ApplyMode = false;
+                flags.ExpectBlock = false;
                 break;
+            }
             case FrameKind::Clock:
-                m_requests.ApplyBClock(frame.bytes[1], frame.bytes[2], flags.applyMode);
-                flags.applyMode = false;
+                m_requests.ApplyBClock(frame.bytes[1], frame.bytes[2], flags.ApplyMode);
+                flags.ApplyMode = false;
                 shown = true;
                 break;
             case FrameKind::Voltage: {
                 static const uint8_t kItems[] = {kItemCpu, kItemDram, kItemVtt, kItemIoh, kItemQpiPll};
-                m_requests.ApplyRail(kItems[(frame.bytes[0] & 0x0F) - 2], frame.bytes[1], flags.applyMode);
-                flags.applyMode = false;
+                m_requests.ApplyRail(kItems[(frame.bytes[0] & 0x0F) - 2], frame.bytes[1], flags.ApplyMode);
+                flags.ApplyMode = false;
                 shown = true;
                 break;
             }

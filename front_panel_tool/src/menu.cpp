@@ -110,6 +110,16 @@ void Open(PanelMenuState& s) {
     if (s.level >= 0 && s.level <= 3) s.sel[s.level] = 0;
 }
 
+// Keys 6-8 load profile Normal, Turbo1 or Turbo2 on the panel: its value
+// page of the profiles that are in use.
+void QuickLoadProfile(int32_t mode, PanelMenuState& s) {
+    s.sel[0] = kPageDeckUse;
+    s.sel[1] = mode;
+    s.sel[2] = 0;
+    s.sel[3] = 0;
+    s.level = 3;
+}
+
 }  // namespace
 
 int32_t ListCount(int32_t page) {
@@ -159,7 +169,7 @@ EchoOutcome ApplyEcho(int echo, PanelMenuState& s, MenuFlags& flags) {
     if (move == Move::None) return out;
     out.inTable = true;
     out.link = true;
-    if (echo == 1 || echo == 2) flags.applyMode = false;
+    if (echo == 1 || echo == 2) flags.ApplyMode = false;
     switch (move) {
         case Move::None:
         case Move::Flag:
@@ -185,27 +195,23 @@ EchoOutcome ApplyEcho(int echo, PanelMenuState& s, MenuFlags& flags) {
             break;
         case Move::OpenBlock:
             Open(s);
-            flags.expectBlock = true;
+            flags.ExpectBlock = true;
             break;
         case Move::Descend:
             if (s.level >= 0 && s.level < 3) s.sel[s.level + 1] = s.sel[s.level];
             s.level += 1;
             break;
         case Move::Apply:
-            flags.applyMode = true;
+            flags.ApplyMode = true;
             break;
         case Move::Save:
             out.saveMark = true;
             break;
         case Move::Quick:
             out.quickMode = echo - 6;
-            flags.applyMode = true;
-            s.sel[0] = kPageDeckUse;
-            s.sel[1] = out.quickMode;
-            s.sel[2] = 0;
-            s.sel[3] = 0;
-            s.level = 3;
-            flags.expectBlock = true;
+            flags.ApplyMode = true;
+            QuickLoadProfile(out.quickMode, s);
+            flags.ExpectBlock = true;
             break;
     }
     return out;

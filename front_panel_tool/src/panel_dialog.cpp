@@ -188,13 +188,13 @@ BOOL CCxOcPanelDlg::OnInitDialog() {
     SetWindowText(HP_TITLE_CXOCPANEL);
 
     SerialOpen(L"COM1", this);
-    m_panelLinkFlag = fpanel::SerialSetup() ? 1 : 0;
-    if (m_board && m_panelLinkFlag) m_board->OnKey1(&tool.menu);
+    PanelLinkFlag = fpanel::SerialSetup() ? 1 : 0;
+    if (m_board && PanelLinkFlag) m_board->OnKey1(&tool.menu);
 
     ReadClock();
     SetTimer(kClockTimer, 1000);
 
-    DisableKeys(!m_panelLinkFlag);
+    DisableKeys(!PanelLinkFlag);
     return TRUE;
 }
 
@@ -276,7 +276,7 @@ void CCxOcPanelDlg::DisableKeys(bool disable) {
 // ---- keys and the link -----------------------------------------------------------
 
 void CCxOcPanelDlg::KeyClick(int key) {
-    if (m_board && m_panelLinkFlag) m_board->OnKey(key, &fpanel::Tool().menu);
+    if (m_board && PanelLinkFlag) m_board->OnKey(key, &fpanel::Tool().menu);
 }
 
 void CCxOcPanelDlg::OnKey1Click() { KeyClick(1); }
@@ -288,7 +288,7 @@ void CCxOcPanelDlg::OnKey6Click() { KeyClick(6); }
 void CCxOcPanelDlg::OnKey7Click() { KeyClick(7); }
 void CCxOcPanelDlg::OnKey8Click() { KeyClick(8); }
 
-void CCxOcPanelDlg::WriteKey(uint8_t key) { fpanel::SerialWrite(&key, 1, nullptr, nullptr, INFINITE); }
+void CCxOcPanelDlg::WriteKey(PanelKeyCode key) { fpanel::SerialWrite(&key, 1, nullptr, nullptr, INFINITE); }
 
 int CCxOcPanelDlg::ReadInput(uint8_t* buffer, int capacity) {
     DWORD read = 0;
@@ -337,7 +337,7 @@ void CCxOcPanelDlg::RedrawDisplay() {
 void CCxOcPanelDlg::OpenPanelLink() {
     SerialOpen(L"COM1", this);
     fpanel::SerialSetup();
-    if (m_board && m_panelLinkFlag) m_board->OnKey1(&fpanel::Tool().menu);
+    if (m_board && PanelLinkFlag) m_board->OnKey1(&fpanel::Tool().menu);
 }
 
 UINT CCxOcPanelDlg::OnPowerBroadcast(UINT event, LPARAM) {
@@ -368,7 +368,7 @@ void CCxOcPanelDlg::DrawPanel(CDC* dc) {
         DrawPngImage(target, area.left, area.top, area.right - area.left, area.bottom - area.top, tool.skin,
                      kSkinDisplay.x, kSkinDisplay.y);
     HFONT font = static_cast<HFONT>(m_pageFont.GetSafeHandle());
-    if (!m_panelLinkFlag) {
+    if (!PanelLinkFlag) {
         fpanel::PaintView(target, font, nullptr, nullptr, fpanel::NotConnectedView());
         return;
     }

@@ -89,13 +89,13 @@ void PanelRequests::ApplyRail(uint8_t item, uint8_t code, bool applyMode) {
     }
 }
 
-void PanelRequests::ApplyBlock(const uint8_t* block, bool applyMode) {
-    ApplyBClock(block[0], block[1], applyMode);
-    ApplyCpuVoltage(block[2], applyMode);
-    ApplyDramVoltage(block[3], applyMode);
-    ApplyVttVoltage(block[4], applyMode);
-    ApplyIohVoltage(block[5], applyMode);
-    ApplyQpiPllVoltage(block[6], applyMode);
+void PanelRequests::ApplyBlock(const OcValueBlock& block, bool applyMode) {
+    ApplyBClock(block.clockLow, block.clockHigh, applyMode);
+    ApplyCpuVoltage(block.cpuCode, applyMode);
+    ApplyDramVoltage(block.dramCode, applyMode);
+    ApplyVttVoltage(block.vttCode, applyMode);
+    ApplyIohVoltage(block.iohCode, applyMode);
+    ApplyQpiPllVoltage(block.qpiPllCode, applyMode);
 }
 
 bool PanelRequests::FanDuty(uint8_t duty) {

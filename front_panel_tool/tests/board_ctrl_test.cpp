@@ -83,7 +83,7 @@ TEST_F(Drevik, EveryFrameOfAReadIsHandledInOrder) {
 TEST_F(Drevik, FramesSplitOverReadsAreJoined) {
     At(2, 2, 1, 1);
     Receive({4});
-    ASSERT_TRUE(host.flags.applyMode);
+    ASSERT_TRUE(host.flags.ApplyMode);
     Receive({0x12});
     EXPECT_EQ(0u, host.tools.requests.size());
     EXPECT_NE(INFINITE, board.PendingFrameDueIn());
@@ -92,7 +92,7 @@ TEST_F(Drevik, FramesSplitOverReadsAreJoined) {
     ASSERT_EQ(1u, host.tools.requests.size());
     EXPECT_EQ(kMsgRemoteSet, host.tools.requests[0].message);
     EXPECT_EQ(0x140000, host.tools.requests[0].lParam);
-    EXPECT_FALSE(host.flags.applyMode) << "a value applies once";
+    EXPECT_FALSE(host.flags.ApplyMode) << "a value applies once";
     EXPECT_EQ(INFINITE, board.PendingFrameDueIn());
 }
 
@@ -103,8 +103,8 @@ TEST_F(Drevik, QuickLoadAppliesTheBlockThatFollows) {
     EXPECT_EQ(4, host.state.sel[0]);
     EXPECT_EQ(1, host.state.sel[1]);
     EXPECT_EQ(3, host.state.level);
-    EXPECT_FALSE(host.flags.expectBlock);
-    EXPECT_FALSE(host.flags.applyMode);
+    EXPECT_FALSE(host.flags.ExpectBlock);
+    EXPECT_FALSE(host.flags.ApplyMode);
     ASSERT_EQ(6u, host.tools.requests.size());
     EXPECT_EQ(1, host.tools.requests[0].wParam);
     EXPECT_EQ(10000, host.tools.requests[0].lParam);
@@ -128,8 +128,8 @@ TEST_F(Drevik, BlockThatStopsShortIsDroppedWithABox) {
     host.now += 1;
     board.OnFrameTimeout(&host.state);
     EXPECT_EQ(1, host.transmitErrors);
-    EXPECT_FALSE(host.flags.expectBlock);
-    EXPECT_FALSE(host.flags.applyMode);
+    EXPECT_FALSE(host.flags.ExpectBlock);
+    EXPECT_FALSE(host.flags.ApplyMode);
     EXPECT_TRUE(host.tools.requests.empty()) << "nothing of it reaches the overclocking tool";
     EXPECT_EQ(INFINITE, board.PendingFrameDueIn());
     // What comes next is read by its own kind again.

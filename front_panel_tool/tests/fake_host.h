@@ -71,7 +71,7 @@ public:
     void DisableKeys(bool disable) override { keysDisabled = disable; }
     void RedrawDisplay() override { ++redraws; }
     void ShowTransmitError() override { ++transmitErrors; }
-    void WriteKey(uint8_t key) override { written.push_back(key); }
+    void WriteKey(PanelKeyCode key) override { written.push_back(key); }
     int ReadInput(uint8_t* buffer, int capacity) override {
         int n = 0;
         while (n < capacity && !input.empty()) {

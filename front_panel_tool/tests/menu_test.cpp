@@ -82,8 +82,8 @@ TEST(Menu, EchoesMoveTheCopy) {
         EXPECT_EQ(Where(r.after), Where(s)) << r.what;
         EXPECT_EQ(r.link, out.link) << r.what;
         EXPECT_EQ(r.link, out.inTable) << r.what;
-        EXPECT_EQ(r.expectBlock, flags.expectBlock) << r.what;
-        EXPECT_EQ(r.applyMode, flags.applyMode) << r.what;
+        EXPECT_EQ(r.expectBlock, flags.ExpectBlock) << r.what;
+        EXPECT_EQ(r.applyMode, flags.ApplyMode) << r.what;
         EXPECT_EQ(r.saveMark, out.saveMark) << r.what;
     }
 }
@@ -94,21 +94,21 @@ TEST(Menu, ApplyModeLastsUntilTheValueLevelIsLeft) {
     PanelMenuState s = At(2, 2, 1, 1);
     MenuFlags flags;
     ApplyEcho(4, s, flags);
-    ASSERT_TRUE(flags.applyMode);
+    ASSERT_TRUE(flags.ApplyMode);
     ApplyEcho(3, s, flags);  // an echo that stays: still applying
-    EXPECT_TRUE(flags.applyMode);
+    EXPECT_TRUE(flags.ApplyMode);
     ApplyEcho(2, s, flags);  // up: the value level is left
-    EXPECT_FALSE(flags.applyMode);
+    EXPECT_FALSE(flags.ApplyMode);
     ApplyEcho(2, s, flags);
     ApplyEcho(3, s, flags);  // opens the overclocking page again
-    EXPECT_TRUE(flags.expectBlock);
-    EXPECT_FALSE(flags.applyMode) << "the block would be applied";
+    EXPECT_TRUE(flags.ExpectBlock);
+    EXPECT_FALSE(flags.ApplyMode) << "the block would be applied";
 
     s = At(3, 4, 0, 2, 2);
     flags = MenuFlags();
     ApplyEcho(5, s, flags);
     ApplyEcho(1, s, flags);  // home
-    EXPECT_FALSE(flags.applyMode);
+    EXPECT_FALSE(flags.ApplyMode);
 }
 
 TEST(Menu, RandomKeyWalkStaysInTheTable) {
@@ -140,10 +140,10 @@ TEST(Menu, RandomKeyWalkStaysInTheTable) {
                 << Where(s);
         }
         // A block is expected only right after the echoes that announce one.
-        if (flags.expectBlock) {
+        if (flags.ExpectBlock) {
             ASSERT_TRUE(key == 3 || key >= 6) << "echo " << key << " at " << Where(before);
-            flags.expectBlock = false;  // the block came
-            flags.applyMode = false;
+            flags.ExpectBlock = false;  // the block came
+            flags.ApplyMode = false;
         }
     }
     EXPECT_GT(sent, 8000);

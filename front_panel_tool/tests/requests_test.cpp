@@ -103,7 +103,7 @@ TEST(Requests, BlockQueriesOrAppliesInItsOrder) {
     FakeTools tools;
     PanelValues values;
     PanelRequests requests(tools, values);
-    const uint8_t block[7] = {0x34, 0x35, 20, 0xFE, 8, 12, 0x8A};
+    const OcValueBlock block = {0x34, 0x35, 20, 0xFE, 8, 12, 0x8A};
     requests.ApplyBlock(block, false);
     ASSERT_EQ(5u, tools.requests.size()) << "queries only, no base clock";
     const LPARAM order[5] = {0x140000, 0x000007, 0x080001, 0x0C0003, 0x180002};

@@ -32,7 +32,7 @@ public:
     // "Data transmit error!" (modal).
     virtual void ShowTransmitError() = 0;
     // One key byte to the panel (nothing when the port is closed).
-    virtual void WriteKey(uint8_t key) = 0;
+    virtual void WriteKey(PanelKeyCode key) = 0;
     // At most `capacity` bytes the port holds now; 0 when none or closed.
     virtual int ReadInput(uint8_t* buffer, int capacity) = 0;
     virtual uint32_t NowMs() = 0;
@@ -80,7 +80,7 @@ public:
 protected:
     // Stores the key in tx, takes the panel as not in step until it answers
     // (keys disabled meanwhile) and writes the byte.
-    void SendKey(uint8_t key, PanelMenuState* state);
+    void SendKey(PanelKeyCode key, PanelMenuState* state);
 
     PanelHost* m_host;
 };

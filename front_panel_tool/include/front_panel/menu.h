@@ -7,12 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// The one byte a key sends to the panel, 1 to 8; no framing.
+using PanelKeyCode = uint8_t;
+
 #pragma pack(push, 4)
 // One static block of the program, zeroed when the main window is built.
 struct PanelMenuState {
     int32_t level;   // 0 page list, 1 the page's list, 2 item or value, 3 value of pages 3 and 4
     int32_t sel[4];  // sel[0] the page, sel[1..3] the selection on levels 1..3
-    uint8_t tx;      // the key byte being sent
+    PanelKeyCode tx; // the key byte being sent
     uint8_t mark;    // save mark: "Save OK" on the save prompt
 };
 #pragma pack(pop)
@@ -36,8 +39,8 @@ constexpr int32_t kSavePrompt = 6;
 
 // The two program-wide flags of the link.
 struct MenuFlags {
-    bool expectBlock = false;  // the next input is a value block
-    bool applyMode = false;    // values that arrive are applied, not only shown
+    bool ExpectBlock = false;  // the next input is a value block
+    bool ApplyMode = false;    // values that arrive are applied, not only shown
 };
 
 // Whether key 1-8 is sent to the panel in this state (board type 2).

@@ -59,11 +59,11 @@ public:
     void SetSaveMark(uint8_t mark) override;
 
     // PanelHost.
-    bool LinkFlag() const override { return m_panelLinkFlag != 0; }
-    void SetLinkFlag(bool linked) override { m_panelLinkFlag = linked ? 1 : 0; }
+    bool LinkFlag() const override { return PanelLinkFlag != 0; }
+    void SetLinkFlag(bool linked) override { PanelLinkFlag = linked ? 1 : 0; }
     void RedrawDisplay() override;
     void ShowTransmitError() override;
-    void WriteKey(uint8_t key) override;
+    void WriteKey(PanelKeyCode key) override;
     int ReadInput(uint8_t* buffer, int capacity) override;
     uint32_t NowMs() override { return ::GetTickCount(); }
     fpanel::MenuFlags& Flags() override;
@@ -109,7 +109,7 @@ private:
     CGraphicButtonMask m_keys[8];
     CString m_version;
     CFont m_font;
-    BYTE m_panelLinkFlag = 0;
+    BYTE PanelLinkFlag = 0;
     short m_hour = 0, m_minute = 0, m_second = 0;
 
     CFont m_pageFont;   // the dialog font at 12 points, for the display

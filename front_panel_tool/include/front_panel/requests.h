@@ -36,6 +36,21 @@ int DutyPercent(uint8_t duty);
 // An answer is a signed 32-bit number of millivolts in the low bits.
 int32_t AnswerMillivolts(LRESULT answer);
 
+// The 7 bytes the panel sends when a value block is expected, whatever the
+// first of them.
+#pragma pack(push, 1)
+struct OcValueBlock {
+    uint8_t clockLow;   // base clock in hundredths of a MHz, low byte first
+    uint8_t clockHigh;
+    uint8_t cpuCode;    // voltage codes as the panel numbers them
+    uint8_t dramCode;
+    uint8_t vttCode;
+    uint8_t iohCode;
+    uint8_t qpiPllCode;
+};
+#pragma pack(pop)
+static_assert(sizeof(OcValueBlock) == 7, "OcValueBlock layout");
+
 // The values last received from the panel, all zero at first.
 struct PanelValues {
     double clockMHz = 0;
@@ -88,8 +103,8 @@ public:
     // Asks for (or applies) a rail; with the overclocking tool absent (or not
     // answering) nothing is kept.
     void ApplyRail(uint8_t item, uint8_t code, bool applyMode);
-    // The 7-byte block: base clock, then CPU, DRAM, VTT, IOH, QPI PLL.
-    void ApplyBlock(const uint8_t* block, bool applyMode);
+    // Base clock, then CPU, DRAM, VTT, IOH, QPI PLL.
+    void ApplyBlock(const OcValueBlock& block, bool applyMode);
     // Fan duty frame: kept and posted only when the monitor tool runs.
     bool FanDuty(uint8_t duty);
     // Smart fan frame: true when the monitor tool was told (the caller then
