@@ -194,12 +194,12 @@ bool CResolutionNotification::Stop(DWORD timeoutMs) {
 
 DWORD WINAPI CResolutionNotification::ThreadEntry(void* self) {
     auto* n = static_cast<CResolutionNotification*>(self);
-    n->WatchThreadProc();
+    n->ResolutionWatchThread();
     SetEvent(n->endEvent_);
     return 0;
 }
 
-void CResolutionNotification::WatchThreadProc() {
+void CResolutionNotification::ResolutionWatchThread() {
     while (!stop_) {
         SIZE s = host_->ScreenSize();
         if (s.cx != lastWidth_ || s.cy != lastHeight_) {

@@ -30,22 +30,25 @@ void HoverState::ClearLocked() {
     rising_ = true;
 }
 
+bool HoverState::HitTestItem(int slot, const std::function<bool(int)>& inIdle,
+                             const std::function<bool(int)>& inHover) {
+    if (!active_) return inIdle(slot);
+    if (slot_ == slot && !inHover(slot)) ClearLocked();
+    return false;
+}
+
 int HoverState::OnMouseMove(const bool visible[bar::kSlotCount], const std::function<bool(int)>& inIdle,
                             const std::function<bool(int)>& inHover) {
     Lock l(&lock_);
     int entered = -1;
     for (int s = 0; s < bar::kSlotCount; ++s) {
         if (!visible[s]) continue;
-        if (!active_) {
-            if (inIdle(s)) {
-                // A new hover always starts from the first frame.
-                ClearLocked();
-                active_ = true;
-                slot_ = s;
-                entered = s;
-            }
-        } else if (slot_ == s && !inHover(s)) {
+        if (HitTestItem(s, inIdle, inHover)) {
+            // A new hover always starts from the first frame.
             ClearLocked();
+            active_ = true;
+            slot_ = s;
+            entered = s;
         }
     }
     return entered;

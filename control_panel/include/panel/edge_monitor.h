@@ -91,7 +91,7 @@ public:
     bool Stop(DWORD timeoutMs = 5000);
 
     // Reports (width, height) whenever the screen size differs from the last report.
-    void WatchThreadProc();
+    void ResolutionWatchThread();
     void RequestStop() { stop_ = true; }
 
 private:

@@ -51,6 +51,10 @@ private:
     bool rising_ = true;
 
     void ClearLocked();
+    // The hover test of one row, under the lock: true when no row is hovered
+    // and the point is in this row's idle region; when this row is the
+    // hovered one and the point has left its hover region, the hover ends.
+    bool HitTestItem(int slot, const std::function<bool(int)>& inIdle, const std::function<bool(int)>& inHover);
 };
 
 // What the animation thread needs of the world, so the loop can be driven
