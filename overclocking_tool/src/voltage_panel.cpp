@@ -438,10 +438,10 @@ BOOL CVolAdjPanelWnd::DestroyWindow() {
     return CWnd::DestroyWindow();
 }
 
-BOOL CVolAdjPanelWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+BOOL CVolAdjPanelWnd::OnCmdMsg(UINT id, UINT code) {
     if (CVoltageListView* cpu = List(0))
-        if (cpu->OnCommand(wParam, lParam)) return TRUE;
-    return CWnd::OnCommand(wParam, lParam);
+        if (cpu->OnCmdMsg(id, code)) return TRUE;
+    return CWnd::OnCmdMsg(id, code);
 }
 
 int CVolAdjPanelWnd::AddListRow(CVoltageListView* list, int, const std::wstring& name) { return list->AddItem(name); }

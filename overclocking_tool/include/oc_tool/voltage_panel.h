@@ -111,7 +111,7 @@ public:
     // Set before Create: where the rail model it builds reaches the hardware.
     void SetRailModelSource(const RailModelSource& source) { m_source = source; }
 
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCmdMsg(UINT id, UINT code) override;
     BOOL DestroyWindow() override;
     virtual int AddRailName(int group, const std::wstring& name);
     virtual int AddListRow(CVoltageListView* list, int group, const std::wstring& name);

@@ -557,9 +557,9 @@ BOOL CWnd::DispatchMapMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     return FALSE;
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
-    UINT id = LOWORD(wParam);
-    UINT code = HIWORD(wParam);
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) { return OnCmdMsg(LOWORD(wParam), HIWORD(wParam)); }
+
+BOOL CWnd::OnCmdMsg(UINT id, UINT code) {
     for (const fx::MsgMap* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
         for (const fx::MsgMapEntry* e = map->entries; e->sig != fx::Sig::End; ++e) {
             if (e->registered || e->message != WM_COMMAND || e->code != code || id < e->id || id > e->lastId)

@@ -252,6 +252,29 @@ TEST(Routing, CommandsNotificationsAndReflection) {
     parent.DestroyWindow();
 }
 
+// A window that offers every command to another object before its own map.
+class CForwardingWnd : public CWnd {
+public:
+    CCommandWnd* m_first = nullptr;
+    BOOL OnCmdMsg(UINT id, UINT code) override {
+        if (m_first && m_first->OnCmdMsg(id, code)) return TRUE;
+        return CWnd::OnCmdMsg(id, code);
+    }
+};
+
+TEST(Routing, CommandsGoThroughTheOverriddenCmdMsg) {
+    CCommandWnd first;
+    CForwardingWnd window;
+    window.m_first = &first;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, L"FxForward", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
+    window.SendMessage(WM_COMMAND, MAKEWPARAM(2003, BN_CLICKED), 0);
+    EXPECT_EQ(1, first.m_range);
+    EXPECT_EQ(2003u, first.m_rangeId);
+    window.SendMessage(WM_COMMAND, MAKEWPARAM(2099, BN_CLICKED), 0);
+    EXPECT_EQ(1, first.m_range) << "an id outside its map is not taken";
+    window.DestroyWindow();
+}
+
 // ---- owner-draw reflection through a nested child ------------------------------------------
 
 class CSelfDrawButton : public CButton {

@@ -373,6 +373,10 @@ public:
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    // A command by control id and notification code, looked up in this
+    // object's message map; OnCommand routes through it, so an override can
+    // offer the command to other objects first.
+    virtual BOOL OnCmdMsg(UINT id, UINT code);
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
     // A notification of this control, sent to its parent; TRUE when handled here.
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
