@@ -15,6 +15,7 @@ struct PaintObjects {
     HGDIOBJ oldSourceBitmap = nullptr;
     HGDIOBJ oldBrush = nullptr;
     HGDIOBJ oldPen = nullptr;
+    HBRUSH brush = nullptr;
     HPEN outerPen = nullptr;
     HPEN innerPen = nullptr;
 
@@ -25,6 +26,7 @@ struct PaintObjects {
             if (oldPictureBitmap) ::SelectObject(picture, oldPictureBitmap);
         }
         if (source && oldSourceBitmap) ::SelectObject(source, oldSourceBitmap);
+        if (brush) ::DeleteObject(brush);
         if (outerPen) ::DeleteObject(outerPen);
         if (innerPen) ::DeleteObject(innerPen);
         if (bitmap) ::DeleteObject(bitmap);
@@ -124,7 +126,11 @@ void C3DGroupBox::DrawBackground(CDC* dc) {
     if (!SelectSkin(p, skin.tail)) return;
     ::BitBlt(p.picture, 0, kTailTop - top, w, kTailRows, p.source, left, 0, SRCCOPY);
 
-    p.oldBrush = ::SelectObject(p.picture, ::GetStockObject(NULL_BRUSH));
+    // The frames are outlines only: the skin stays visible inside them.
+    const LOGBRUSH hollow = {BS_NULL, 0, 0};
+    p.brush = ::CreateBrushIndirect(&hollow);
+    if (!p.brush) return;
+    p.oldBrush = ::SelectObject(p.picture, p.brush);
     p.outerPen = ::CreatePen(PS_SOLID, 3, kOuterFrame);
     p.innerPen = ::CreatePen(PS_SOLID, 3, kInnerFrame);
     if (!p.oldBrush || !p.outerPen || !p.innerPen) return;
