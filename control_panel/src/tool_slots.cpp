@@ -40,7 +40,10 @@ ShowOrStartResult ShowOrStartTool(int slot, int boardType, const std::wstring& p
     const ToolSlot* tool = GetToolSlot(slot, boardType);
     if (!tool) return ShowOrStartResult::NoTool;
     if (HWND running = FindWindowW(HP_DIALOG_CLASS, tool->title)) {
-        ShowWindow(running, SW_SHOW);
+        // A shown window may be minimised or under another window; the user
+        // clicked for it, so bring it back and to the front.
+        ShowWindow(running, IsIconic(running) ? SW_RESTORE : SW_SHOW);
+        SetForegroundWindow(running);
         return ShowOrStartResult::Shown;
     }
     std::wstring path = panelFolder + tool->path;

@@ -496,6 +496,21 @@ protected:
         Click();
         EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(oc) != FALSE; })) << "the second click did not show it";
         EXPECT_TRUE(LogHas(Oc, "shown"));
+        // Minimised, or under another window with the focus elsewhere: a
+        // click on its row brings it back to the front.
+        ShowWindow(oc, SW_MINIMIZE);
+        ASSERT_TRUE(WaitFor([&] { return IsIconic(oc) != FALSE; }));
+        Click();
+        EXPECT_TRUE(WaitFor([&] { return !IsIconic(oc) && GetForegroundWindow() == oc; }))
+            << "a click on the row did not restore the minimised tool";
+        HWND cover = CreateWindowExW(0, L"STATIC", L"cover", WS_POPUP | WS_VISIBLE, 0, 0, screenW - 200, screenH, nullptr,
+                                     nullptr, nullptr, nullptr);
+        ASSERT_NE(cover, nullptr);
+        SetForegroundWindow(cover);
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == cover; }));
+        Click();
+        EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == oc; })) << "a click on the row left the tool behind";
+        DestroyWindow(cover);
         // Still one tool.
         int starts = 0;
         for (const std::string& l : ReadLines(StubLog(Oc)))
