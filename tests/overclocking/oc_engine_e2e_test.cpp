@@ -365,7 +365,9 @@ TEST_F(OcBoard, FaultPerChipWritesNothingBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Board(c.model);
-        if (c.model == 2) ASSERT_TRUE(Set(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x54), 3, 230));  // out of range
+        if (c.model == 2) {
+            ASSERT_TRUE(Set(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x54), 3, 230));  // out of range
+        }
         Fault(c.kind, c.address);
         auto rails = Rails();
         if (c.rail >= 0) {

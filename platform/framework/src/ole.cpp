@@ -75,7 +75,7 @@ HGLOBAL COleDataObject::GetGlobalData(CLIPFORMAT format) const {
 // ---- COleDropTarget ------------------------------------------------------------------
 
 // The IDropTarget that OLE holds; its lifetime is the target's.
-class COleDropTarget::XDropTarget : public IDropTarget {
+class COleDropTarget::XDropTarget final : public IDropTarget {
 public:
     explicit XDropTarget(COleDropTarget* owner) : owner_(owner) {}
 
