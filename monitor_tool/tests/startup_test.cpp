@@ -76,10 +76,7 @@ protected:
         Config("");
     }
     void TearDown() override {
-        if (process) {
-            if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0) TerminateProcess(process, 9);
-            CloseHandle(process);
-        }
+        test_support::EndProcess(process);
         RemoveTree(kRoot);
     }
 

@@ -213,12 +213,7 @@ protected:
         process = nullptr;
         drvtest::BoardOp(g_device, BOARD_OP_FAULT_CLEAR);
     }
-    static void Stop(HANDLE p) {
-        if (!p) return;
-        if (WaitForSingleObject(p, 0) != WAIT_OBJECT_0) TerminateProcess(p, 9);
-        WaitForSingleObject(p, 5000);
-        CloseHandle(p);
-    }
+    static void Stop(HANDLE p) { test_support::EndProcess(p); }
 
     // Builds board model `type` afresh and publishes it as the panel does.
     void Board(uint32_t type, const RailLists* rails) {

@@ -41,10 +41,7 @@ protected:
                               FALSE));
     }
     void TearDown() override {
-        if (process) {
-            if (!test_support::Ended(process)) TerminateProcess(process, 9);
-            CloseHandle(process);
-        }
+        test_support::EndProcess(process);
         if (smbus) CloseHandle(smbus);
         test_support::RemoveTree(kRoot);
     }

@@ -50,14 +50,6 @@ DWORD Pid(HWND w) {
     return pid;
 }
 
-void EndProcessOf(HWND w) {
-    if (HANDLE p = Pid(w) ? OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, Pid(w)) : nullptr) {
-        TerminateProcess(p, 9);
-        WaitForSingleObject(p, 5000);
-        CloseHandle(p);
-    }
-}
-
 // A test-only stand-in for the overclocking tool's window in this process:
 // it counts calibration requests and, when told to, answers each one as
 // the overclocking tool does.
@@ -165,14 +157,11 @@ protected:
     }
 
     void TearDown() override {
-        for (HWND w = CalibrationWindow(); w; w = CalibrationWindow()) EndProcessOf(w);
+        for (HWND w = CalibrationWindow(); w; w = CalibrationWindow()) test_support::EndWindowOwner(w);
         for (HWND w = FindWindowW(HP_DIALOG_CLASS, HP_TITLE_OC); w && Pid(w) != GetCurrentProcessId();
              w = FindWindowW(HP_DIALOG_CLASS, HP_TITLE_OC))
-            EndProcessOf(w);
-        for (HANDLE p : started) {
-            if (!test_support::Ended(p)) TerminateProcess(p, 9);
-            CloseHandle(p);
-        }
+            test_support::EndWindowOwner(w);
+        for (HANDLE& p : started) test_support::EndProcess(p);
         if (driver) CloseHandle(driver);
         test_support::RemoveTree(kRoot);
     }

@@ -87,23 +87,12 @@ protected:
     }
 
     void TearDown() override {
-        if (fpProcess) {
-            if (!Ended(fpProcess)) TerminateProcess(fpProcess, 9);
-            CloseHandle(fpProcess);
-        }
+        test_support::EndProcess(fpProcess);
         if (sensors) UnmapViewOfFile(sensors);
         if (sensorMapping) CloseHandle(sensorMapping);
         if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
-        if (panel) {
-            if (!Ended(panel)) TerminateProcess(panel, 9);
-            CloseHandle(panel);
-        }
-        for (const wchar_t* title : {HP_TITLE_VESTREL, HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_CXOCPANEL}) {
-            if (HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, Pid(FindWindowW(HP_DIALOG_CLASS, title)))) {
-                TerminateProcess(p, 9);
-                CloseHandle(p);
-            }
-        }
+        test_support::EndProcess(panel);
+        test_support::EndWindowOwners({HP_TITLE_VESTREL, HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_CXOCPANEL}, HP_DIALOG_CLASS);
         drvtest::RemoveService();
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);
         RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);

@@ -155,18 +155,11 @@ protected:
 
     void TearDown() override {
         for (HWND w = ConfigWindow(); w; w = ConfigWindow()) {
-            if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, Pid(w))) {
-                TerminateProcess(p, 9);
-                WaitForSingleObject(p, 5000);
-                CloseHandle(p);
-            } else {
-                break;
-            }
+            HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, Pid(w));
+            if (!p) break;
+            test_support::EndProcess(p);
         }
-        for (HANDLE p : started) {
-            if (!test_support::Ended(p)) TerminateProcess(p, 9);
-            CloseHandle(p);
-        }
+        for (HANDLE& p : started) test_support::EndProcess(p);
         if (CheckScheduleService()) CAutoRunObject().DeleteAutoRunTask(taskName);
         DeleteRunValue();
         if (hadRunValue) {

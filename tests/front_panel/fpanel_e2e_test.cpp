@@ -80,19 +80,8 @@ protected:
                 printf("  panel: %.3f %s\n", log[i].time, log[i].what.c_str());
         }
         if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
-        if (system) {
-            if (!test_support::Ended(system)) TerminateProcess(system, 9);
-            CloseHandle(system);
-        }
-        for (const wchar_t* title : {HP_TITLE_CXOCPANEL, HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_OCDECK}) {
-            HWND w = FindWindowW(HP_DIALOG_CLASS, title);
-            DWORD pid = 0;
-            if (w) GetWindowThreadProcessId(w, &pid);
-            if (HANDLE p = pid ? OpenProcess(PROCESS_TERMINATE, FALSE, pid) : nullptr) {
-                TerminateProcess(p, 9);
-                CloseHandle(p);
-            }
-        }
+        test_support::EndProcess(system);
+        test_support::EndWindowOwners({HP_TITLE_CXOCPANEL, HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_OCDECK}, HP_DIALOG_CLASS);
         drvtest::RemoveService();
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);
         RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);

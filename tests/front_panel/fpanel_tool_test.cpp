@@ -32,10 +32,7 @@ protected:
         ASSERT_TRUE(panel.ClearLog());
     }
     void TearDown() override {
-        if (tool) {
-            if (!test_support::Ended(tool)) TerminateProcess(tool, 9);
-            CloseHandle(tool);
-        }
+        test_support::EndProcess(tool);
         if (published) CloseHandle(published);
         panel.Attach();
     }

@@ -97,10 +97,7 @@ protected:
     }
 
     void TearDown() override {
-        for (HANDLE p : processes) {
-            if (!test_support::Ended(p)) TerminateProcess(p, 9);
-            CloseHandle(p);
-        }
+        for (HANDLE& p : processes) test_support::EndProcess(p);
         Clean();
     }
 

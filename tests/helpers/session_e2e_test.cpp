@@ -62,10 +62,7 @@ public:
                               false);
     }
     ~Sentinel() {
-        if (m_process) {
-            if (!test_support::Ended(m_process)) TerminateProcess(m_process, 9);
-            CloseHandle(m_process);
-        }
+        test_support::EndProcess(m_process);
     }
     std::string log() const { return test_support::ReadText(m_log); }
     bool Alive() const { return m_process && !test_support::Ended(m_process); }
@@ -207,8 +204,7 @@ void ExpectPanelFromLoader(const std::wstring& screenshot) {
         PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0);
     }
     EXPECT_EQ(WaitForSingleObject(panel, 60000), WAIT_OBJECT_0) << "the panel did not end";
-    if (!test_support::Ended(panel)) TerminateProcess(panel, 9);
-    CloseHandle(panel);
+    test_support::EndProcess(panel);
 }
 
 TEST_F(Session, LogOnStartsThePanelThroughTheRunValueAndTheTask) {

@@ -100,11 +100,7 @@ protected:
     void TearDown() override {
         test_support::SendLeftUp();
         test_support::HoldShift(false);
-        for (HANDLE* p : {&source, &editor}) {
-            if (*p && !test_support::Ended(*p)) TerminateProcess(*p, 9);
-            if (*p) CloseHandle(*p);
-            *p = nullptr;
-        }
+        for (HANDLE* p : {&source, &editor}) test_support::EndProcess(*p);
         test_support::RemoveTree(kRoot);
     }
 

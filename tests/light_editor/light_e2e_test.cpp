@@ -166,11 +166,7 @@ protected:
             drvtest::BoardOp(device, BOARD_OP_FAULT_CLEAR);
             CloseHandle(device);
         }
-        for (HANDLE* p : {&panel, &editorProcess}) {
-            if (*p && !test_support::Ended(*p)) TerminateProcess(*p, 9);
-            if (*p) CloseHandle(*p);
-            *p = nullptr;
-        }
+        for (HANDLE* p : {&panel, &editorProcess}) test_support::EndProcess(*p);
         test_support::EndWindowOwners({HP_TITLE_LIGHT, HP_TITLE_HWM, HP_TITLE_OCDECK, HP_TITLE_OC});
         drvtest::RemoveService();
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);

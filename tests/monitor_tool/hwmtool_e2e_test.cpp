@@ -162,10 +162,7 @@ protected:
         if (block) UnmapViewOfFile(block);
         if (blockMapping) CloseHandle(blockMapping);
         if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
-        if (panel) {
-            if (!Ended(panel)) TerminateProcess(panel, 9);
-            CloseHandle(panel);
-        }
+        test_support::EndProcess(panel);
         test_support::EndWindowOwners({HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_OCDECK});
         drvtest::RemoveService();
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);

@@ -137,16 +137,10 @@ protected:
     }
 
     void TearDown() override {
-        if (fpProcess) {
-            if (!Ended(fpProcess)) TerminateProcess(fpProcess, 9);
-            CloseHandle(fpProcess);
-        }
+        test_support::EndProcess(fpProcess);
         if (ocProcess) CloseHandle(ocProcess);
         if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
-        if (panel) {
-            if (!Ended(panel)) TerminateProcess(panel, 9);
-            CloseHandle(panel);
-        }
+        test_support::EndProcess(panel);
         test_support::EndWindowOwners({HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_OCDECK, HP_TITLE_CXOCPANEL});
         drvtest::RemoveService();
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);

@@ -228,10 +228,7 @@ protected:
     }
 
     void TearDown() override {
-        if (panel) {
-            if (!Ended(panel)) TerminateProcess(panel, 9);
-            CloseHandle(panel);
-        }
+        test_support::EndProcess(panel);
         // Stubs still running after a failed check are ended here.
         for (const wchar_t* title : {HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_LIGHT, HP_TITLE_CXOCPANEL, HP_TITLE_VESTREL,
                                      HP_TITLE_OCDECK, HP_TITLE_CONFIG}) {
@@ -240,9 +237,7 @@ protected:
                 GetWindowThreadProcessId(w, &stubPid);
                 HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, stubPid);
                 if (!p) break;
-                TerminateProcess(p, 9);
-                WaitForSingleObject(p, 10000);
-                CloseHandle(p);
+                test_support::EndProcess(p);
             }
         }
         if (HasFailure()) RemoveService();

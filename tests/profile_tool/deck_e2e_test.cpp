@@ -102,10 +102,7 @@ protected:
 
     void TearDown() override {
         if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
-        if (panel) {
-            if (!test_support::Ended(panel)) TerminateProcess(panel, 9);
-            CloseHandle(panel);
-        }
+        test_support::EndProcess(panel);
         test_support::EndWindowOwners({HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_OCDECK});
         drvtest::RemoveService();
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);

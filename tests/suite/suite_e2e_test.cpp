@@ -257,23 +257,14 @@ protected:
     void TearDown() override {
         if (HasFailure()) test_support::SaveScreen(ShotPath(L"failed"));
         if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
-        for (auto& p : started) {
-            if (!test_support::Ended(p.second)) TerminateProcess(p.second, 9);
-            CloseHandle(p.second);
-        }
-        if (panel) {
-            if (!test_support::Ended(panel)) TerminateProcess(panel, 9);
-            CloseHandle(panel);
-        }
+        for (auto& p : started) test_support::EndProcess(p.second);
+        test_support::EndProcess(panel);
         // Whatever a failed check left running.
         for (const auto& p : Processes()) {
             for (const wchar_t* exe : kPrograms) {
                 if (_wcsicmp(p.second.c_str(), exe) != 0) continue;
-                if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p.first)) {
-                    TerminateProcess(h, 9);
-                    WaitForSingleObject(h, 5000);
-                    CloseHandle(h);
-                }
+                HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p.first);
+                test_support::EndProcess(h);
             }
         }
         drvtest::RemoveService();

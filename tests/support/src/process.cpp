@@ -24,16 +24,25 @@ int ThreadsOfThisProcess() {
     return n;
 }
 
-void EndWindowOwners(std::initializer_list<const wchar_t*> titles, const wchar_t* windowClass) {
-    for (const wchar_t* title : titles) {
-        HWND w = FindWindowW(windowClass, title);
-        DWORD pid = 0;
-        if (w) GetWindowThreadProcessId(w, &pid);
-        if (HANDLE p = pid ? OpenProcess(PROCESS_TERMINATE, FALSE, pid) : nullptr) {
-            TerminateProcess(p, 9);
-            CloseHandle(p);
-        }
+void EndProcess(HANDLE& process) {
+    if (!process) return;
+    if (!Ended(process)) {
+        TerminateProcess(process, 9);
+        WaitForSingleObject(process, 5000);
     }
+    CloseHandle(process);
+    process = nullptr;
+}
+
+void EndWindowOwner(HWND w) {
+    DWORD pid = 0;
+    if (w) GetWindowThreadProcessId(w, &pid);
+    HANDLE p = pid ? OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid) : nullptr;
+    EndProcess(p);
+}
+
+void EndWindowOwners(std::initializer_list<const wchar_t*> titles, const wchar_t* windowClass) {
+    for (const wchar_t* title : titles) EndWindowOwner(FindWindowW(windowClass, title));
 }
 
 HANDLE Start(const std::wstring& exe, const std::wstring& args, bool inExeFolder) {

@@ -38,6 +38,11 @@ bool Ended(HANDLE process);
 std::wstring ImageOf(DWORD pid);
 // The process that started pid (toolhelp snapshot); 0 when it is not found.
 DWORD ParentOf(DWORD pid);
+// Terminates a process the test started when it still runs, waits briefly
+// for its end, closes the handle and clears it; a null handle is left alone.
+void EndProcess(HANDLE& process);
+// Terminates the process that owns window w and waits briefly for its end.
+void EndWindowOwner(HWND w);
 // Terminates the processes that own a top-level window of windowClass with
 // one of these titles: the tools a test started, or that started each other.
 void EndWindowOwners(std::initializer_list<const wchar_t*> titles, const wchar_t* windowClass = L"#32770");
