@@ -13,6 +13,7 @@
 
 #include "panel/launch_token.h"
 #include "test_support/files.h"
+#include "test_support/stub_window.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ INT_PTR CALLBACK RecorderProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring path(self);
@@ -67,22 +68,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     g_exitVestrelMessage = RegisterWindowMessageW(HP_MSG_EXIT_VESTREL);
 
     // A hidden dialog titled as the overclocking tool's window.
-    std::vector<WORD> t(sizeof(DLGTEMPLATE) / sizeof(WORD), 0);
-    auto* d = reinterpret_cast<DLGTEMPLATE*>(t.data());
-    d->style = WS_POPUP | WS_CAPTION;
-    d->cx = 120;
-    d->cy = 40;
-    t.push_back(0);  // no menu
-    t.push_back(0);  // the dialog class
-    for (const wchar_t* p = HP_TITLE_OC; *p; ++p) t.push_back(static_cast<WORD>(*p));
-    t.push_back(0);
-    HWND dlg = CreateDialogIndirectParamW(instance, reinterpret_cast<DLGTEMPLATE*>(t.data()), nullptr, RecorderProc, 0);
-    if (!dlg) return 4;
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    if (!test_support::CreateTitledDialog(HP_TITLE_OC, RecorderProc)) return 4;
+    test_support::RunMessageLoop();
     if (mutex) CloseHandle(mutex);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "test_support/input.h"
 #include "test_support/msgbox.h"
 #include "test_support/process.h"
+#include "test_support/stub_window.h"
 #include "test_support/wine_version.h"
 
 namespace {
@@ -58,17 +59,7 @@ public:
     explicit OverclockingWindow(bool answers) : m_answers(answers) {
         s_volChange = RegisterWindowMessageW(HP_MSG_VOL_CHANGE_NOTIFY);
         s_exitVestrel = RegisterWindowMessageW(HP_MSG_EXIT_VESTREL);
-        std::vector<WORD> t(sizeof(DLGTEMPLATE) / sizeof(WORD), 0);
-        auto* d = reinterpret_cast<DLGTEMPLATE*>(t.data());
-        d->style = WS_POPUP | WS_CAPTION;
-        d->cx = 100;
-        d->cy = 30;
-        t.push_back(0);
-        t.push_back(0);
-        for (const wchar_t* p = HP_TITLE_OC; *p; ++p) t.push_back(static_cast<WORD>(*p));
-        t.push_back(0);
-        m_hwnd = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<DLGTEMPLATE*>(t.data()),
-                                            nullptr, Proc, reinterpret_cast<LPARAM>(this));
+        m_hwnd = test_support::CreateTitledDialog(HP_TITLE_OC, Proc, reinterpret_cast<LPARAM>(this));
     }
     ~OverclockingWindow() {
         if (m_hwnd) DestroyWindow(m_hwnd);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "test_support/files.h"
+#include "test_support/stub_window.h"
 
 namespace {
 
@@ -74,22 +75,9 @@ INT_PTR CALLBACK StubDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     return FALSE;
 }
 
-std::vector<WORD> DialogTemplate(const wchar_t* title) {
-    std::vector<WORD> t(sizeof(DLGTEMPLATE) / sizeof(WORD), 0);
-    auto* d = reinterpret_cast<DLGTEMPLATE*>(t.data());
-    d->style = WS_POPUP | WS_CAPTION;
-    d->cx = 120;
-    d->cy = 40;
-    t.push_back(0);  // no menu
-    t.push_back(0);  // the dialog class
-    for (const wchar_t* p = title; *p; ++p) t.push_back(static_cast<WORD>(*p));
-    t.push_back(0);
-    return t;
-}
-
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring path(self);
@@ -115,14 +103,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     g_exitMessage = RegisterWindowMessageW(me->exitMessage);
     g_railRequests = me == &kTools[0];
-    std::vector<WORD> tmpl = DialogTemplate(me->title);
-    HWND dlg = CreateDialogIndirectParamW(instance, reinterpret_cast<DLGTEMPLATE*>(tmpl.data()), nullptr, StubDlgProc, 0);
-    if (!dlg) return 4;
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    if (!test_support::CreateTitledDialog(me->title, StubDlgProc)) return 4;
+    test_support::RunMessageLoop();
     if (mutex) CloseHandle(mutex);
     return 0;
 }

@@ -5,6 +5,7 @@
 // dialog, and ends on its exit message. Everything it sees goes to
 // "<name>.log" beside it, one line per event.
 #include "panel/launch_token.h"
+#include "test_support/stub_window.h"
 
 #include <kvio_exports.h>
 #include <panel_shared.h>
@@ -98,23 +99,9 @@ INT_PTR CALLBACK StubDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
     return FALSE;
 }
 
-// A caption-only dialog template in memory with the tool's title.
-std::vector<WORD> DialogTemplate(const wchar_t* title) {
-    std::vector<WORD> t(sizeof(DLGTEMPLATE) / sizeof(WORD), 0);
-    auto* d = reinterpret_cast<DLGTEMPLATE*>(t.data());
-    d->style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    d->cx = 160;
-    d->cy = 60;
-    t.push_back(0);  // no menu
-    t.push_back(0);  // default class: #32770
-    for (const wchar_t* p = title; *p; ++p) t.push_back(static_cast<WORD>(*p));
-    t.push_back(0);
-    return t;
-}
-
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring path(self);
@@ -154,17 +141,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
 
     g_exitMessage = RegisterWindowMessageW(me->exitMessage);
-    std::vector<WORD> tmpl = DialogTemplate(me->title);
-    HWND dlg = CreateDialogIndirectParamW(instance, reinterpret_cast<DLGTEMPLATE*>(tmpl.data()), nullptr, StubDlgProc, 0);
-    if (!dlg) {
+    if (!test_support::CreateTitledDialog(me->title, StubDlgProc, 0, WS_POPUP | WS_CAPTION | WS_SYSMENU, 160, 60)) {
         Log(L"no-window");
         return 4;
     }
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    test_support::RunMessageLoop();
     Log(L"ended");
     return 0;
 }
