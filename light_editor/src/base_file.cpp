@@ -1,7 +1,8 @@
 #include "light_editor/base_file.h"
 
+#include <map>
 #include <new>
-#include <unordered_set>
+#include <set>
 
 #include "common_ui/helpers.h"
 #include "fx/app.h"
@@ -111,32 +112,30 @@ bool ReadItems(Reader& in, std::vector<ReadItem>* items) {
     return true;
 }
 
-// Names already taken, by their upper-case form: a quick look before the
-// model's own comparison.
-class TakenNames {
+// The names given so far, compared as the model compares them. An equal
+// name gets " (2)", " (3)", ...: the first that is free. The next number to
+// try is kept per name, so that many equal names cost one look-up each
+// instead of a walk over every number taken before.
+class NameGiver {
 public:
-    bool Has(const CKRLTItemListCtrl& model, const std::wstring& name) const {
-        return keys_.count(Key(name)) != 0 && model.FindItem(name.c_str()) != nullptr;
+    std::wstring Give(std::wstring name) {
+        // The model keeps a name up to its first NUL; so must the comparison.
+        name.resize(std::char_traits<wchar_t>::length(name.c_str()));
+        if (taken_.insert(name).second) return name;
+        unsigned& next = next_.emplace(name, 2u).first->second;
+        for (;; ++next) {
+            std::wstring candidate = name + L" (" + std::to_wstring(next) + L")";
+            if (taken_.insert(candidate).second) {
+                ++next;
+                return candidate;
+            }
+        }
     }
-    void Add(const std::wstring& name) { keys_.insert(Key(name)); }
 
 private:
-    static std::wstring Key(const std::wstring& name) {
-        std::wstring key = name;
-        if (!key.empty()) ::CharUpperBuffW(&key[0], static_cast<DWORD>(key.size()));
-        return key;
-    }
-    std::unordered_set<std::wstring> keys_;
+    std::set<std::wstring, ItemNameLess> taken_;
+    std::map<std::wstring, unsigned, ItemNameLess> next_;
 };
-
-// The name itself, or with " (2)", " (3)", ... when an item has it already.
-std::wstring FreeName(const CKRLTItemListCtrl& model, const TakenNames& taken, const std::wstring& name) {
-    if (!taken.Has(model, name)) return name;
-    for (unsigned k = 2;; ++k) {
-        std::wstring candidate = name + L" (" + std::to_wstring(k) + L")";
-        if (!taken.Has(model, candidate)) return candidate;
-    }
-}
 
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -155,11 +154,10 @@ BaseFileCheck DecodeBaseFile(const uint8_t* data, size_t size, CKRLTItemListCtrl
     check.ok = !in.Damaged() && check.computed == check.stored;
     if (!check.ok) return check;
 
-    TakenNames taken;
+    NameGiver names;
     for (const ReadItem& r : items) {
-        std::wstring name = FreeName(model, taken, r.name);
+        const std::wstring name = names.Give(r.name);
         if (!model.AddItem(name.c_str())) continue;
-        taken.Add(name);
         // The names are unique: the item of this name is the one just added.
         LightItem* item = model.Items().back();
         item->speed = r.speed;

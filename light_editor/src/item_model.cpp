@@ -4,6 +4,11 @@
 
 #include "fx/app.h"
 
+int CompareItemNames(LPCWSTR a, LPCWSTR b) {
+    const int r = ::lstrcmpiW(a ? a : L"", b ? b : L"");
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
 CKRLTItemListCtrl::CKRLTItemListCtrl() : m_nCount(0) {}
 
 CKRLTItemListCtrl::~CKRLTItemListCtrl() { DeleteAllItems(&m_items); }
@@ -11,7 +16,7 @@ CKRLTItemListCtrl::~CKRLTItemListCtrl() { DeleteAllItems(&m_items); }
 LightItem* CKRLTItemListCtrl::Find(const ItemList& items, LPCWSTR name) {
     if (!name) return nullptr;
     for (LightItem* item : items)
-        if (::lstrcmpiW(item->name, name) == 0) return item;
+        if (CompareItemNames(item->name, name) == 0) return item;
     return nullptr;
 }
 
@@ -129,7 +134,7 @@ void CKRLTItemListCtrl::DeleteItem(ItemList* items, LPCWSTR name) {
     if (!items) return;
     for (auto it = items->begin(); it != items->end(); ++it) {
         LightItem* item = *it;
-        if (::lstrcmpiW(item->name, name ? name : L"") != 0) continue;
+        if (CompareItemNames(item->name, name) != 0) continue;
         // The name may be the caller's own pointer into this item.
         ClearPatterns(items, item->name);
         items->erase(it);

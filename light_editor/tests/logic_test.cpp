@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,59 @@ TEST(BaseFileCodec, ValidFilesLoad) {
             EXPECT_EQ(c.steps[i], Masks(item).size()) << c.name << " item " << i;
             EXPECT_EQ(static_cast<int>(c.steps[i]), item->stepCount) << c.name << " item " << i;
             ++i;
+        }
+    }
+}
+
+// Names that lstrcmpiW takes as equal, which an upper-case key would not.
+TEST(BaseFileCodec, NamesThatCompareEqualGetNamesOfTheirOwn) {
+    ASSERT_EQ(0, lstrcmpiW(L"Ring", L"Ring\x00AD")) << "the soft hyphen is ignored by the comparison";
+    const std::wstring nulA(L"Ri\0ng", 5), nulB(L"Ri\0xx", 5);
+    std::vector<std::wstring> manyA(300, L"A"), manyNames = {L"A"};
+    for (int k = 2; k <= 300; ++k) manyNames.push_back(L"A (" + std::to_wstring(k) + L")");
+    const struct {
+        const char* name;
+        std::vector<std::wstring> read;
+        std::vector<std::wstring> loaded;
+    } cases[] = {
+        {"case only", {L"Ring", L"RING", L"ring"}, {L"Ring", L"RING (2)", L"ring (3)"}},
+        {"soft hyphen", {L"Ring", L"Ring\x00AD", L"RING"}, {L"Ring", L"Ring\x00AD (2)", L"RING (3)"}},
+        {"NUL inside a name", {nulA, nulB, L"ri"}, {L"Ri", L"Ri (2)", L"ri (3)"}},
+        {"a suffix taken by a later name", {L"A", L"A (2)", L"a", L"A (3)"}, {L"A", L"A (2)", L"a (3)", L"A (3) (2)"}},
+        {"300 equal names", manyA, manyNames},
+    };
+    for (const auto& c : cases) {
+        // Item i: speed i + 1 and one step of mask i, so each shows whose it is.
+        std::vector<FileItem> items;
+        for (size_t i = 0; i < c.read.size(); ++i)
+            items.push_back({c.read[i], static_cast<uint8_t>(i + 1), {static_cast<uint16_t>(i)}});
+        const std::vector<uint8_t> file = LightBaseFile(items);
+        CKRLTItemListCtrl model;
+        ASSERT_TRUE(DecodeBaseFile(file.data(), file.size(), model).ok) << c.name;
+        EXPECT_EQ(c.loaded, Names(model)) << c.name;
+        if (Names(model).size() != c.loaded.size()) continue;
+        std::vector<const LightItem*> loaded(model.Items().begin(), model.Items().end());
+        for (size_t i = 0; i < loaded.size(); ++i) {
+            EXPECT_EQ(static_cast<uint8_t>(i + 1), loaded[i]->speed) << c.name << " item " << i;
+            EXPECT_EQ(std::vector<uint16_t>{static_cast<uint16_t>(i)}, Masks(loaded[i])) << c.name << " item " << i;
+            EXPECT_EQ(loaded[i], model.FindItem(loaded[i]->name)) << c.name << ": the name finds its own item " << i;
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_NE(0, lstrcmpiW(loaded[i]->name, loaded[j]->name)) << c.name << " items " << j << ", " << i;
+        }
+        if (loaded.size() > 10) continue;
+        // Deleting an item by its name takes that item, and a save holds the rest.
+        for (size_t gone = 0; gone < loaded.size(); ++gone) {
+            CKRLTItemListCtrl edited;
+            ASSERT_TRUE(DecodeBaseFile(file.data(), file.size(), edited).ok);
+            std::vector<FileItem> kept;
+            size_t i = 0;
+            for (const LightItem* item : edited.Items()) {
+                if (i != gone) kept.push_back({item->name, static_cast<uint8_t>(i + 1), {static_cast<uint16_t>(i)}});
+                ++i;
+            }
+            const std::wstring name = (*std::next(edited.Items().begin(), static_cast<long>(gone)))->name;
+            edited.DeleteItem(name.c_str());
+            EXPECT_EQ(LightBaseFile(kept), EncodeBaseFile(edited)) << c.name << ", item " << gone << " deleted";
         }
     }
 }

@@ -30,8 +30,9 @@ struct BaseFileCheck {
 // Reads a base file's bytes into the model (emptied first). A file that ends
 // early, a negative name length or counts the rest cannot hold are damage
 // like a checksum mismatch: the model stays empty. Steps after the tenth are
-// read and dropped. A name equal (without regard to case) to an earlier one
-// gets " (2)", " (3)", ... (the first that is free).
+// read and dropped. A name ends at its first NUL; one that compares equal
+// to an earlier one (CompareItemNames) gets " (2)", " (3)", ... (the first
+// that is free), so every item has a name of its own.
 BaseFileCheck DecodeBaseFile(const uint8_t* data, size_t size, CKRLTItemListCtrl& model);
 
 // The bytes of a base file holding the model's items.

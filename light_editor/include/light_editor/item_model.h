@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <list>
+#include <string>
 
 struct PatternStep {
     int position;  // 0-based place in its item, renumbered after every removal
@@ -33,6 +34,18 @@ const BYTE kNewItemSpeed = 3;
 const int kMaxSteps = 10;
 
 inline WORD StepMask(const PatternStep& s) { return static_cast<WORD>(s.low | (s.high << 8)); }
+
+// The one comparison of item names: lstrcmpiW (the user's locale, case
+// ignored, and so are characters such as the soft hyphen). A null name
+// counts as empty. Zero when the names are equal.
+int CompareItemNames(LPCWSTR a, LPCWSTR b);
+
+// Orders names by CompareItemNames: names it finds equal are one key.
+struct ItemNameLess {
+    bool operator()(const std::wstring& a, const std::wstring& b) const {
+        return CompareItemNames(a.c_str(), b.c_str()) < 0;
+    }
+};
 
 // The model. The odd slots from 5 on are the public forms; each passes the
 // model's own item list to the form after it.
