@@ -428,6 +428,57 @@ TEST_F(LightE2E, Board2DamagedFileSaveAsAndNoOnClose) {
     EXPECT_EQ(BaseFile({{L"NewItem1", 3, {0x044}}}), Bytes(BasePath()));
 }
 
+// "Ring" and "Ring" with a soft hyphen compare equal: one item per name, the
+// second renamed. Choosing the second shows its own steps, Delete removes it
+// (not the first), and Yes saves exactly the item that is left.
+TEST_F(LightE2E, Board1NamesThatCompareEqualLoadAsTwoItems) {
+    ASSERT_NO_FATAL_FAILURE(
+        Prepare(1, BaseFile({{L"Ring", 3, {0x001}}, {L"Ring\x00AD", 4, {0x3FF, 0x002, 0x081}}})));
+    ASSERT_NO_FATAL_FAILURE(StartPanel());
+    ASSERT_NO_FATAL_FAILURE(StartEditorFromThePanel());
+    HWND items = Control(IDC_ITEM_LIST);
+    ASSERT_NE(nullptr, items);
+    ASSERT_EQ(2, SendMessageW(items, CB_GETCOUNT, 0, 0));
+    ASSERT_EQ(0, SendMessageW(items, CB_GETCURSEL, 0, 0));
+    EXPECT_EQ(1, Rows()) << "the first item's one step";
+    RECT stepsRect = WindowRect(StepList());
+    std::vector<DWORD> firstSteps = test_support::CaptureScreen(
+        stepsRect.left, stepsRect.top, stepsRect.right - stepsRect.left, stepsRect.bottom - stepsRect.top);
+
+    // The second entry, chosen from the dropped list.
+    ClickWindow(items);
+    HWND dropped = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        dropped = nullptr;
+        for (HWND w = FindWindowW(L"ComboLBox", nullptr); w; w = FindWindowExW(nullptr, w, L"ComboLBox", nullptr)) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (pid == editorPid && IsWindowVisible(w)) dropped = w;
+        }
+        return dropped != nullptr;
+    }, 10000)) << "the item list did not drop";
+    RECT entry = {};
+    ASSERT_NE(LB_ERR, SendMessageW(dropped, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&entry)));
+    RECT list = WindowRect(dropped);
+    ClickAt({list.left + (entry.left + entry.right) / 2, list.top + (entry.top + entry.bottom) / 2});
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(items, CB_GETCURSEL, 0, 0) == 1 && Rows() == 3; }, 10000))
+        << "the second item's own three steps are not shown";
+    ASSERT_TRUE(WaitFor([&] {
+        return test_support::CaptureScreen(stepsRect.left, stepsRect.top, stepsRect.right - stepsRect.left,
+                                           stepsRect.bottom - stepsRect.top) != firstSteps;
+    }, 10000)) << "the step list on the screen still shows the first item";
+    Shot(L"equal_names_second");
+
+    Press(IDC_DELETE_ITEM);
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(items, CB_GETCOUNT, 0, 0) == 1; }, 10000)) << "nothing deleted";
+    EXPECT_TRUE(WaitFor([&] { return Rows() == 1; }, 10000)) << "the item left is not the first one";
+    ClosePanel();
+    ASSERT_NO_FATAL_FAILURE(
+        AnswerBox(L"The file has changed.\nDo you want to save the changes?", L"CORVEX LIGHT", IDYES));
+    ExpectEditorEndsReadOnly();
+    EXPECT_EQ(BaseFile({{L"Ring", 3, {0x001}}}), Bytes(BasePath()));
+}
+
 TEST_F(LightE2E, Board4HasNoControllerToProgram) {
     std::vector<uint8_t> base = BaseFile({{L"Blink", 4, {0x3FF, 0x000}}});
     ASSERT_NO_FATAL_FAILURE(Prepare(4, base));
