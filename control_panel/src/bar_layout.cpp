@@ -1,5 +1,7 @@
 #include "panel/bar_layout.h"
 
+#include <climits>
+
 namespace bar {
 
 namespace {
@@ -14,9 +16,16 @@ const int kOffsets[kSlotCount][kSlotCount] = {
     {5, 3, 3, 1, 1, -1},
 };
 
+// The system keeps window positions within 16 bits (SetWindowPos clamps
+// them): a place computed from a screen-size report far outside the screen
+// is clamped the same way, in wide arithmetic, so that the bar's rectangle
+// stays where its window goes.
+int WindowPosition(long long v) { return static_cast<int>(v < SHRT_MIN ? SHRT_MIN : v > SHRT_MAX ? SHRT_MAX : v); }
+
 }  // namespace
 
-int EffectiveItemCount(int item) { return item <= 0 ? kSlotCount : item; }
+// The bar has one row per slot: more rows than that can never show.
+int EffectiveItemCount(int item) { return item <= 0 || item > kSlotCount ? kSlotCount : item; }
 
 int BarHeight(int item) { return 181 + kRowPitch * EffectiveItemCount(item); }
 
@@ -31,10 +40,10 @@ Placement InitialPlacement(int screenWidth, int screenHeight, int barHeight) {
 
 Rect ResolutionPlacement(int screenWidth, int screenHeight, int barWidth, int barHeight) {
     Rect r;
-    r.right = screenWidth;
-    r.left = screenWidth - barWidth;
-    r.top = (screenHeight - barHeight) * 4 / 5;
-    if (r.top < 0) r.top = 0;
+    r.left = WindowPosition(static_cast<long long>(screenWidth) - barWidth);
+    r.right = r.left + barWidth;
+    const long long top = (static_cast<long long>(screenHeight) - barHeight) * 4 / 5;
+    r.top = WindowPosition(top < 0 ? 0 : top);
     r.bottom = r.top + barHeight;
     return r;
 }

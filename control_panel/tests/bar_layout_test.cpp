@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 namespace {
@@ -23,6 +24,15 @@ TEST(BarGeometry, HeightAndStartPlace) {
     EXPECT_EQ(bar::BarHeight(6), 631);
     EXPECT_EQ(bar::BarHeight(0), 631);  // ITEM unset counts as six rows
     EXPECT_EQ(bar::BarHeight(5), 556);
+    // A count beyond the six slots would only make the bar longer than its
+    // rows (ITEM 100000: 7.5 million pixels; 28633115 overflowed int).
+    for (int item : {7, 100000, 28633115, INT_MAX}) {
+        EXPECT_EQ(bar::EffectiveItemCount(item), 6) << item;
+        EXPECT_EQ(bar::BarHeight(item), 631) << item;
+    }
+    EXPECT_EQ(bar::EffectiveItemCount(-3), 6);
+    EXPECT_EQ(bar::EffectiveItemCount(INT_MIN), 6);
+    EXPECT_EQ(bar::EffectiveItemCount(1), 1);
     EXPECT_EQ(bar::RowLeft(), 12);
 
     bar::Placement p = bar::InitialPlacement(1024, 768, 631);
@@ -47,11 +57,22 @@ TEST(BarGeometry, ResolutionPlacement) {
         {1280, 1024, 631, 1128, 314},
         {800, 600, 631, 648, 0},   // lower than the bar: top 0
         {1024, 635, 631, 872, 3},  // 4 * 4 / 5 truncated
+        // Reports far outside the screen: no overflow; window positions stay
+        // within 16 bits, as the system keeps them, and the bar keeps its size.
+        {INT_MAX, INT_MAX, 631, 32767, 32767},
+        {INT_MIN, INT_MIN, 631, -32768, 0},
+        {INT_MAX, INT_MIN, 631, 32767, 0},
+        {INT_MIN + 100, 768, 631, -32768, 109},
+        {32919, 41592, 631, 32767, 32767},
+        {32920, 768, 631, 32767, 109},
+        {-32616, 768, 631, -32768, 109},
+        {-32617, 768, 631, -32768, 109},
+        {0, 0, 631, -152, 0},
     };
     for (const Case& c : cases) {
         bar::Rect r = bar::ResolutionPlacement(c.w, c.h, 152, c.barH);
         EXPECT_EQ(r.left, c.left) << c.w << "x" << c.h;
-        EXPECT_EQ(r.right, c.w);
+        EXPECT_EQ(r.right, c.left + 152) << c.w << "x" << c.h;
         EXPECT_EQ(r.top, c.top) << c.w << "x" << c.h;
         EXPECT_EQ(r.bottom, c.top + c.barH);
     }

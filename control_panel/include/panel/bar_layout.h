@@ -16,7 +16,8 @@ constexpr int kFrameCount = 12;          // growth frames 00-11, highlight frame
 constexpr int kCloseButtonId = 0x501;
 constexpr int kCloseButtonSize = 24;
 
-// ITEM 0 (or unset) means six rows.
+// Rows of the bar for ITEM: 0 (or unset) means six, and so does a count
+// beyond the six slots.
 int EffectiveItemCount(int item);
 
 // h = 181 + 75 x ITEM.
@@ -34,7 +35,8 @@ struct Placement {
 Placement InitialPlacement(int screenWidth, int screenHeight, int barHeight);
 
 // Place after a screen-size report: right edge at the screen's right edge,
-// top at four fifths of the free height (0 when negative).
+// top at four fifths of the free height (0 when negative). Left and top are
+// kept within the 16-bit range of window positions; the size is kept.
 struct Rect {
     int left, top, right, bottom;
 };
