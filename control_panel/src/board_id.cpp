@@ -77,10 +77,13 @@ std::vector<std::wstring> ParseModelList(const BYTE* data, size_t size) {
     return names;
 }
 
-static bool MachineDescriptionPresent() {
-    wchar_t text[260];
-    DWORD number = 0;
-    return QueryPanelRegValue(HKEY_LOCAL_MACHINE, nullptr, L"MAP_KEY", &number, text, sizeof(text));
+// The machine holds a description of this very board: its MAP_KEY is text
+// that occurs in the identification string.
+static bool MachineDescribesBoard(const std::wstring& biosId) {
+    wchar_t text[260] = {};
+    DWORD number = static_cast<DWORD>(-1);
+    return QueryPanelRegValue(HKEY_LOCAL_MACHINE, nullptr, L"MAP_KEY", &number, text, sizeof(text)) &&
+           number == static_cast<DWORD>(-1) && biosId.find(text) != std::wstring::npos;
 }
 
 FirstRunOutcome RunFirstRunImport(const std::wstring& panelFolder, const std::wstring& biosId) {
@@ -95,8 +98,10 @@ FirstRunOutcome RunFirstRunImport(const std::wstring& panelFolder, const std::ws
     HANDLE file = CreateFileW(listPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        // Another user imported the description already and the files are gone.
-        if (MachineDescriptionPresent() && WritePanelRegValue(HKEY_CURRENT_USER, nullptr, L"NotFirstRun", 1)) {
+        // Another user imported the description already and the files are
+        // gone: every later user would be refused for good. A description of
+        // another board still needs the files.
+        if (MachineDescribesBoard(biosId) && WritePanelRegValue(HKEY_CURRENT_USER, nullptr, L"NotFirstRun", 1)) {
             out.result = FirstRunResult::AdoptedMachine;
             return out;
         }

@@ -326,6 +326,23 @@ TEST_F(FirstRunTest, NoFilesAndNoDescription) {
     EXPECT_EQ(Flag().type, 0u);
 }
 
+// Without the files, only a description of this very board is taken over:
+// one of another board still needs them, and this user is not marked.
+TEST_F(FirstRunTest, DescriptionOfAnotherBoardIsNotTakenOver) {
+    WritePanelRegValue(HKEY_LOCAL_MACHINE, nullptr, L"MAP_KEY", L"KRV-P45H");
+    EXPECT_EQ(RunFirstRunImport(dir, biosId).result, FirstRunResult::NoListFile);
+    EXPECT_EQ(Flag().type, 0u);
+    // Its MAP_KEY as a 32-bit word is no text to look for either.
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPanelKey);
+    WritePanelRegValue(HKEY_LOCAL_MACHINE, nullptr, L"MAP_KEY", DWORD{26});
+    EXPECT_EQ(RunFirstRunImport(dir, biosId).result, FirstRunResult::NoListFile);
+    EXPECT_EQ(Flag().type, 0u);
+    // The same board's description is taken over.
+    WritePanelRegValue(HKEY_LOCAL_MACHINE, nullptr, L"MAP_KEY", L"X48T-HALDEN");
+    EXPECT_EQ(RunFirstRunImport(dir, biosId).result, FirstRunResult::AdoptedMachine);
+    EXPECT_EQ(Flag().number, 1u);
+}
+
 TEST_F(FirstRunTest, FailedImportLeavesFlagAndFiles) {
     WriteUtf16(dir + L"Reg\\filesname.txt", L"KRV-X48T\r\nKRV-P45H\r\n");
     // The matching model's file is missing; the other one does not match.

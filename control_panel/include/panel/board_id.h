@@ -41,7 +41,7 @@ enum class FirstRunResult {
     NotNeeded,        // NotFirstRun already set for this user
     Imported,         // at least one model file imported and NotFirstRun written
     ImportFailed,     // list read, but no import fully succeeded
-    AdoptedMachine,   // another user ran first: flag set without an import
+    AdoptedMachine,   // another user ran first (MAP_KEY matches): flag set without an import
     NoListFile,       // "...first time when first running."
     ListReadFailed,   // "...second time when first running."
 };
