@@ -22,6 +22,20 @@ void DrawBody(HDC dc, int x, int y, int w, int h, const PngImage* body, int sx, 
     if (body && w > 0 && h > 0) StretchDrawPngImage(dc, x, y, w, h, body, sx, 0, sw, 1);
 }
 
+// A caption too long for its place shows its beginning: one line cut with
+// an ellipsis, or the lines that fit whole; the centred overhang would hide
+// the start. Cut, it keeps inside the black box, so that no part of it is
+// left on the skin around the box when another row's caption follows.
+void DrawCaption(HDC dc, const wchar_t* caption, RECT area, UINT format) {
+    RECT need = area;
+    DrawTextW(dc, caption, -1, &need, format | DT_CALCRECT);
+    if (need.right - need.left > area.right - area.left || need.bottom - need.top > area.bottom - area.top) {
+        area.left = 14;
+        area.right = 142;
+    }
+    DrawTextW(dc, caption, -1, &area, format & DT_SINGLELINE ? format | DT_END_ELLIPSIS : format);
+}
+
 }  // namespace
 
 std::wstring ItemFramePath(const std::wstring& folder, int slot, int index) {
@@ -156,13 +170,10 @@ void BarCanvas::PaintBarRows(HDC dc, int h, const bool visible[bar::kSlotCount],
             int oldMode = SetBkMode(dc, TRANSPARENT);
             COLORREF oldColour = SetTextColor(dc, RGB(200, 200, 0));
             HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
-            if (view.hoveredSlot == 4) {
-                RECT r = {4, 20, 148, 65};
-                DrawTextW(dc, caption, -1, &r, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
-            } else {
-                RECT r = {4, 5, 148, 80};
-                DrawTextW(dc, caption, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-            }
+            if (view.hoveredSlot == 4)
+                DrawCaption(dc, caption, {4, 20, 148, 65}, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
+            else
+                DrawCaption(dc, caption, {4, 5, 148, 80}, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
             if (oldFont) SelectObject(dc, oldFont);
             SetTextColor(dc, oldColour);
             SetBkMode(dc, oldMode);

@@ -245,6 +245,7 @@ void ReadRows() {
     g.item = ParseDecimal(ReadPanelRegValue(L"", L"ITEM"));
     g.barHeight = bar::BarHeight(g.item);
     for (PanelItem& it : g.items) it = PanelItem();
+    // Never more row keys than the bar has rows, whatever ITEM says.
     const int count = bar::EffectiveItemCount(g.item);
     for (int n = 1; n <= count; ++n) {
         std::wstring sub = L"ITEM_" + std::to_wstring(n);
@@ -252,7 +253,7 @@ void ReadRows() {
         if (id < 1 || id > bar::kSlotCount) continue;
         PanelItem& it = g.items[id - 1];
         it.slotIndex = id - 1;
-        it.caption = ReadPanelRegValue(sub, L"NAME");
+        it.caption = ReadPanelRegTextBeginning(sub, L"NAME");
         it.visible = ParseDecimal(ReadPanelRegValue(sub, L"DISPEAR")) == 0;
         it.enabled = ParseDecimal(ReadPanelRegValue(sub, L"DISABLE")) == 0;
     }

@@ -1,5 +1,6 @@
 #include "panel/reg_mgr.h"
 
+#include <common_ui/helpers.h>
 #include <panel_shared.h>
 
 #include <algorithm>
@@ -112,6 +113,33 @@ bool WritePanelRegValue(HKEY root, const wchar_t* subkey, const wchar_t* name, c
                       static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t)));
 }
 
+std::wstring StoredTextBeginning(const std::wstring& text) {
+    size_t n = std::min(std::char_traits<wchar_t>::length(text.c_str()), kStoredTextUnits);
+    if (n > 0 && n < text.size() && IS_HIGH_SURROGATE(text[n - 1])) --n;
+    return text.substr(0, n);
+}
+
+std::wstring ReadPanelRegTextBeginning(const std::wstring& subkey, const wchar_t* name) {
+    std::wstring value = ReadPanelRegValue(subkey, name);
+    if (value != L"NONE") return value;
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, PanelKeyPath(subkey.c_str()).c_str(), 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return value;
+    // Only what the ordinary read refused: a text longer than its buffer.
+    const DWORD kLongest = 1 << 20;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type != REG_DWORD &&
+        size > (kStoredTextUnits + 1) * sizeof(wchar_t) && size <= kLongest) {
+        std::vector<wchar_t> text(size / sizeof(wchar_t) + 1, L'\0');
+        DWORD got = size;
+        if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text.data()), &got) == ERROR_SUCCESS)
+            value = StoredTextBeginning(text.data());
+    }
+    RegCloseKey(key);
+    return value;
+}
+
 std::wstring UnescapeRegText(const std::wstring& text) {
     std::wstring out;
     out.reserve(text.size());
@@ -199,7 +227,7 @@ bool CRegMgr::SetStringValue(const std::wstring& sectionPath, const std::wstring
         valueName.clear();
     else
         valueName = UnescapeRegText(valueName);
-    std::wstring data = UnescapeRegText(StripQuotes(text));
+    std::wstring data = StoredTextBeginning(UnescapeRegText(StripQuotes(text)));
     HKEY key;
     wchar_t cls[] = L" ";
     if (RegCreateKeyExW(root, rest.c_str(), 0, cls, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,

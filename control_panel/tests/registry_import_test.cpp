@@ -3,6 +3,8 @@
 #include "panel/board_id.h"
 #include "panel/reg_mgr.h"
 
+#include <common_ui/helpers.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -190,13 +192,14 @@ TEST_F(RegistryTest, RegeditExportRoundTrip) {
     struct Item {
         const wchar_t* name;
         std::wstring text;
+        std::wstring imported;  // empty: the text itself
     } items[] = {
         {L"Plain", L"HALDEN"},
         {L"Backslashes", L"C:\\Program Files\\Korvane\\HaldenPanel2\\"},
         {L"Quotes", L"\"quoted\" and \\\"escaped\\\""},
         {L"Equals", L"a=b; c=d;"},
         {L"Unicode", L"\u00B0C \u00E9t\u00E9"},
-        {L"Long", longText},
+        {L"Long", longText, longText.substr(0, kStoredTextUnits)},  // the beginning that the panel's reads see
         {L"Empty", L""},
     };
     for (const Item& i : items) ASSERT_TRUE(WritePanelRegValue(HKEY_LOCAL_MACHINE, L"rt", i.name, i.text.c_str()));
@@ -218,8 +221,69 @@ TEST_F(RegistryTest, RegeditExportRoundTrip) {
     for (const Item& i : items) {
         Value v = Read(HKEY_LOCAL_MACHINE, P(L"rt"), i.name);
         EXPECT_EQ(v.type, static_cast<DWORD>(REG_SZ)) << i.name;
-        EXPECT_EQ(v.text, i.text) << i.name;
+        EXPECT_EQ(v.text, i.imported.empty() ? i.text : i.imported) << i.name;
     }
+}
+
+// Texts longer than the 259 characters that the panel's reads take: the
+// import stores their beginning, and a text stored whole (by regedit) reads
+// as its beginning too, where the plain read gives "NONE".
+TEST_F(RegistryTest, LongTextsGiveTheirBeginning) {
+    std::wstring name300;
+    for (int i = 0; name300.size() < 300; ++i) name300 += L"Row name " + std::to_wstring(i) + L" ";
+    name300.resize(300);
+    const std::wstring first259 = name300.substr(0, 259);
+    // A surrogate pair across the cut: its first half is not kept alone.
+    const std::wstring straddling = std::wstring(258, L'y') + L"\xD83D\xDE00" + std::wstring(40, L'z');
+    std::wstring nulInside = L"ab";
+    nulInside += L'\0';
+    nulInside += std::wstring(400, L'c');
+
+    WriteUtf16(dir + L"long.reg", L"Windows Registry Editor Version 5.00\r\n\r\n"
+                                  L"[HKEY_LOCAL_MACHINE\\Software\\Korvane\\HaldenPanel2\\ITEM_2]\r\n"
+                                  L"\"NAME\"=\"" + name300 + L"\"\r\n\"PAIR\"=\"" + straddling + L"\"\r\n");
+    CRegMgr reg;
+    ASSERT_TRUE(reg.ImportRegFile(dir + L"long.reg"));
+    EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, P(L"ITEM_2"), L"NAME").text, first259);
+    EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, P(L"ITEM_2"), L"PAIR").text, straddling.substr(0, 258));
+
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, P(L"ITEM_3").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    auto put = [&](const wchar_t* name, DWORD type, const std::wstring& text) {
+        RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    };
+    put(L"NAME", REG_SZ, name300);
+    put(L"EXPAND", REG_EXPAND_SZ, name300);
+    put(L"PAIR", REG_SZ, straddling);
+    put(L"NUL", REG_SZ, nulInside);
+    put(L"SHORT", REG_SZ, L"Overclocking");
+    put(L"FULL", REG_SZ, first259);
+    const DWORD word = 26;
+    RegSetValueExW(key, L"WORD", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&word), sizeof(word));
+    RegCloseKey(key);
+    const struct {
+        const wchar_t* name;
+        std::wstring plain;
+        std::wstring beginning;
+    } cases[] = {
+        {L"NAME", L"NONE", first259},
+        {L"EXPAND", L"NONE", first259},
+        {L"PAIR", L"NONE", straddling.substr(0, 258)},
+        {L"NUL", L"NONE", L"ab"},
+        {L"SHORT", L"Overclocking", L"Overclocking"},
+        {L"FULL", first259, first259},
+        {L"WORD", L"1a", L"1a"},
+        {L"MISSING", L"NONE", L"NONE"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadPanelRegValue(L"ITEM_3", c.name), c.plain) << std::string(c.name, c.name + wcslen(c.name));
+        EXPECT_EQ(ReadPanelRegTextBeginning(L"ITEM_3", c.name), c.beginning)
+            << std::string(c.name, c.name + wcslen(c.name));
+    }
+    EXPECT_EQ(ReadPanelRegTextBeginning(L"NO_SUCH_KEY", L"NAME"), L"NONE");
 }
 
 TEST_F(RegistryTest, QueryAndWritePanelValues) {

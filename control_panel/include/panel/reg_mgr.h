@@ -17,6 +17,18 @@ bool QueryPanelRegValue(HKEY root, const wchar_t* subkey, const wchar_t* name, D
 bool WritePanelRegValue(HKEY root, const wchar_t* subkey, const wchar_t* name, DWORD number);
 bool WritePanelRegValue(HKEY root, const wchar_t* subkey, const wchar_t* name, const wchar_t* text);
 
+// Texts go through a buffer of 520 bytes: at most 259 characters are stored,
+// and the panel's reads see no more.
+constexpr size_t kStoredTextUnits = 259;
+// The beginning of a text that the buffer holds: up to its first NUL, at
+// most kStoredTextUnits units, never half of a surrogate pair.
+std::wstring StoredTextBeginning(const std::wstring& text);
+
+// A value of the panel key as ReadPanelRegValue gives it, except that a text
+// too long for that read (regedit stores a registration file's texts whole)
+// gives its beginning instead of "NONE".
+std::wstring ReadPanelRegTextBeginning(const std::wstring& subkey, const wchar_t* name);
+
 // Undoes regedit's escapes in a quoted text: \\ and \".
 std::wstring UnescapeRegText(const std::wstring& text);
 
@@ -40,7 +52,8 @@ public:
 
     bool CreateKey(const std::wstring& sectionPath);
     // Stores one entry as REG_SZ: quotes around name and text removed,
-    // regedit's escapes undone, "@" naming the key's default value.
+    // regedit's escapes undone, "@" naming the key's default value; the text
+    // cut to its stored beginning.
     bool SetStringValue(const std::wstring& sectionPath, const std::wstring& name, const std::wstring& text);
 
     // Imports a whole file. True only when the file has sections and every
