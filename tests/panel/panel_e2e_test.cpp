@@ -14,6 +14,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -171,6 +173,83 @@ int CaptionPixels(HWND bar) {
         if (r > 150 && g > 150 && b < 90) ++n;
     }
     return n;
+}
+
+// A text in the caption font (Arial, 12 points, weight 900), as a mask of
+// its lit pixels trimmed to their box.
+struct Glyphs {
+    int w = 0, h = 0;
+    std::vector<bool> on;
+};
+
+Glyphs CaptionGlyphs(const std::wstring& text) {
+    HDC screen = GetDC(nullptr);
+    HFONT font = CreateFontW(-MulDiv(12, GetDeviceCaps(screen, LOGPIXELSY), 72), 0, 0, 0, 900, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_STROKE_PRECIS, CLIP_STROKE_PRECIS, DRAFT_QUALITY, VARIABLE_PITCH,
+                             L"Arial");
+    const int cx = 400, cy = 60;
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, cx, cy);
+    HGDIOBJ oldBitmap = SelectObject(mem, canvas);
+    HGDIOBJ oldFont = SelectObject(mem, font);
+    PatBlt(mem, 0, 0, cx, cy, BLACKNESS);
+    SetBkMode(mem, TRANSPARENT);
+    SetTextColor(mem, RGB(255, 255, 255));
+    TextOutW(mem, 2, 2, text.c_str(), static_cast<int>(text.size()));
+    SelectObject(mem, oldFont);
+    SelectObject(mem, oldBitmap);
+    std::vector<DWORD> pixels(static_cast<size_t>(cx) * cy, 0);
+    BITMAPINFO format = {};
+    format.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB};
+    GetDIBits(mem, canvas, 0, cy, pixels.data(), &format, DIB_RGB_COLORS);
+    DeleteObject(canvas);
+    DeleteObject(font);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    const DWORD* px = pixels.data();
+    int left = cx, right = -1, top = cy, bottom = -1;
+    for (int y = 0; y < cy; ++y)
+        for (int x = 0; x < cx; ++x)
+            if ((px[y * cx + x] & 0xFF) > 127) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    Glyphs g;
+    if (right >= 0) {
+        g.w = right - left + 1;
+        g.h = bottom - top + 1;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) g.on.push_back((px[y * cx + x] & 0xFF) > 127);
+    }
+    return g;
+}
+
+// Where in the bar's head, as the screen shows it, the caption colour draws
+// `text` (its left edge in bar pixels), or -1.
+int CaptionTextAt(HWND bar, const std::wstring& text) {
+    const Glyphs g = CaptionGlyphs(text);
+    if (g.on.empty()) return -1;
+    RECT r = {};
+    GetWindowRect(bar, &r);
+    const int cx = 152, cy = 88;
+    std::vector<DWORD> px = test_support::CaptureScreen(r.left, r.top, cx, cy);
+    std::vector<bool> lit(px.size());
+    for (size_t i = 0; i < px.size(); ++i) {
+        int red = (px[i] >> 16) & 0xFF, green = (px[i] >> 8) & 0xFF, blue = px[i] & 0xFF;
+        lit[i] = red > 100 && green > 100 && blue < 90;
+    }
+    int onCount = 0;
+    for (bool b : g.on) onCount += b;
+    const int allowed = std::max(4, onCount / 10);
+    for (int y = 0; y + g.h <= cy; ++y)
+        for (int x = 0; x + g.w <= cx; ++x) {
+            int wrong = 0;
+            for (int gy = 0; gy < g.h && wrong <= allowed; ++gy)
+                for (int gx = 0; gx < g.w; ++gx)
+                    wrong += g.on[gy * g.w + gx] != lit[(y + gy) * cx + x + gx];
+            if (wrong <= allowed) return x;
+        }
+    return -1;
 }
 
 // --- the driver service ------------------------------------------------------------
@@ -650,6 +729,108 @@ TEST_F(PanelE2E, Board3PublishedAsTwoFifthToolMissing) {
     EXPECT_TRUE(splashSeen);
     ExpectStartedWithToken(Hwm, kBoard3);
     ExpectStaysUnderTheCursor();
+    PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0);
+    ExpectClosed({Hwm});
+}
+
+// A description with ITEM 100000 and names of 300 characters, from the
+// registration file: a bar of six rows at its usual place, captions that
+// show the names' beginnings, a close button in reach. Then the same names
+// written whole (as regedit stores them) still show their beginnings.
+TEST_F(PanelE2E, Board1HugeItemCountAndLongNames) {
+    Prepare(kBoard1);
+    auto longName = [](const std::wstring& start) {
+        std::wstring name = start;
+        while (name.size() < 297) name += L" middle";
+        name.resize(297);
+        return name + L"End";
+    };
+    const std::wstring overclocking = longName(L"Begin1"), fifth = longName(L"Begin5");
+    ASSERT_EQ(300u, overclocking.size());
+    {
+        // The registration file: UTF-16 with its byte-order mark.
+        const std::wstring path = Folder() + L"Reg\\KRV-X48T.reg";
+        std::string bytes = test_support::ReadText(path);
+        ASSERT_GT(bytes.size(), 2u);
+        std::wstring text((bytes.size() - 2) / 2, L'\0');
+        memcpy(&text[0], bytes.data() + 2, text.size() * 2);
+        auto set = [&](const std::wstring& section, const std::wstring& name, const std::wstring& value) {
+            size_t at = text.find(L"\\HaldenPanel2" + section + L"]\r\n");
+            ASSERT_NE(at, std::wstring::npos) << Narrow(section);
+            at = text.find(L"\"" + name + L"\"=\"", at);
+            ASSERT_NE(at, std::wstring::npos) << Narrow(name);
+            at += name.size() + 4;
+            text.replace(at, text.find(L'"', at) - at, value);
+        };
+        set(L"", L"ITEM", L"100000");
+        set(L"\\ITEM_2", L"NAME", overclocking);
+        set(L"\\ITEM_5", L"NAME", fifth);
+        bytes.resize(2);
+        bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+        test_support::WriteText(path, bytes);
+    }
+
+    StartPanel();
+    ExpectAtEdge();
+    test_support::WaitUntilStill(WindowRect(bar), 10000, true);
+    SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\panel_item_100000.bmp");
+    auto expectBeginnings = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int k : {1, 4}) {
+            Hover(k);
+            int at = -1;
+            const std::wstring start = k == 1 ? L"Begin1" : L"Begin5";
+            EXPECT_TRUE(WaitFor([&] { return (at = CaptionTextAt(bar, start)) >= 0; }, 10000))
+                << "row " << k << ": the caption does not show the name's beginning";
+            SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\panel_long_name_row" + std::to_wstring(k + 1) + L".bmp");
+        }
+        // The last row is in reach too.
+        Hover(5);
+        EXPECT_TRUE(WaitFor([&] { return CaptionTextAt(bar, L"Configuration") >= 0; }, 10000))
+            << "the last row is not hovered";
+    };
+    expectBeginnings("stored by the first run");
+    HKEY k;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(kPanelKey) + L"\\ITEM_2").c_str(), 0, KEY_ALL_ACCESS, &k),
+              ERROR_SUCCESS);
+    wchar_t stored[400] = {};
+    DWORD size = sizeof(stored) - sizeof(wchar_t);
+    EXPECT_EQ(RegQueryValueExW(k, L"NAME", nullptr, nullptr, reinterpret_cast<BYTE*>(stored), &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(stored), overclocking.substr(0, 259)) << "the first run stores the name's beginning";
+    // Now as regedit stores it: whole.
+    EXPECT_EQ(RegSetValueExW(k, L"NAME", 0, REG_SZ, reinterpret_cast<const BYTE*>(overclocking.c_str()),
+                             static_cast<DWORD>((overclocking.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(k);
+
+    // Screen-size reports at the ends of int place the bar at the ends of the
+    // window positions, and a true report brings it back.
+    const UINT resolution = 0x488;
+    PostMessageW(bar, resolution, static_cast<WPARAM>(INT_MAX), static_cast<LPARAM>(INT_MAX));
+    EXPECT_TRUE(WaitFor([&] { return WindowRect(bar).left == 32767 && WindowRect(bar).top == 32767; }, 10000))
+        << "at " << WindowRect(bar).left << "," << WindowRect(bar).top;
+    PostMessageW(bar, resolution, static_cast<WPARAM>(INT_MIN), static_cast<LPARAM>(INT_MIN));
+    EXPECT_TRUE(WaitFor([&] { return WindowRect(bar).left == -32768 && WindowRect(bar).top == 0; }, 10000))
+        << "at " << WindowRect(bar).left << "," << WindowRect(bar).top;
+    PostMessageW(bar, resolution, static_cast<WPARAM>(screenW), static_cast<LPARAM>(screenH));
+    ASSERT_TRUE(WaitFor([&] {
+        return WindowRect(bar).right == screenW && WindowRect(bar).top == (screenH - 631) * 4 / 5;
+    }, 10000));
+    ExpectAtEdge();
+
+    // The close button at the foot of the bar closes the panel.
+    RECT r = WindowRect(bar);
+    POINT close = {r.left + 122 + 12, r.bottom - 30 + 12};
+    MoveTo(close.x, close.y);
+    ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(close) == GetDlgItem(bar, 0x501); }, 10000))
+        << "the close button is not under " << close.x << "," << close.y;
+    Click();
+    ExpectClosed({Hwm});
+
+    MoveTo(screenW / 2, screenH / 2);
+    StartPanel();
+    ExpectAtEdge();
+    expectBeginnings("stored whole");
     PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0);
     ExpectClosed({Hwm});
 }
