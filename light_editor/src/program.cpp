@@ -4,8 +4,6 @@
 
 namespace light {
 
-BYTE ClampSpeed(int code) { return static_cast<BYTE>(code < 1 ? 1 : code > 5 ? 5 : code); }
-
 int BuildTransferBuffer(const LightItem& item, BYTE (&buffer)[kTransferBytes]) {
     ::ZeroMemory(buffer, sizeof buffer);
     int count = 0;
@@ -35,7 +33,7 @@ ProgramResult ProgramItem(const ToolState& tool, CKRLTItemListCtrl& model, LPCWS
     BYTE buffer[kTransferBytes];
     const int count = BuildTransferBuffer(*item, buffer);
     item->speed = static_cast<BYTE>(selectorSpeed);
-    if (!tool.IoLibrary || !SendPatternToController(tool, ClampSpeed(item->speed), count, buffer))
+    if (!tool.IoLibrary || !SendPatternToController(tool, item->speed, count, buffer))
         return ProgramResult::SendFailed;
     return ProgramResult::Sent;
 }

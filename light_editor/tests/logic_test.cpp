@@ -349,8 +349,9 @@ TEST_F(ProgramTest, Outcomes) {
         {"no board type", L"Ten", 3, 0, true, TRUE, ProgramResult::SendFailed, 0, -1, -1, 3},
         {"no library", L"Ten", 3, 1, false, TRUE, ProgramResult::SendFailed, 0, -1, -1, 3},
         {"refused", L"Ten", 3, 1, true, FALSE, ProgramResult::SendFailed, 1, 3, 20, 3},
-        {"speed 7 goes out as 5", L"Slow", 7, 1, true, TRUE, ProgramResult::Sent, 1, 5, 2, 7},
-        {"speed 0 goes out as 1", L"Zero", 0, 1, true, TRUE, ProgramResult::Sent, 1, 1, 2, 0},
+        {"speed 7 goes out as 7", L"Slow", 7, 1, true, TRUE, ProgramResult::Sent, 1, 7, 2, 7},
+        {"speed 0 goes out as 0", L"Zero", 0, 1, true, TRUE, ProgramResult::Sent, 1, 0, 2, 0},
+        {"speed 255 goes out as 255", L"Slow", 255, 1, true, TRUE, ProgramResult::Sent, 1, 255, 2, 255},
     };
     HMODULE library = tool.IoLibrary;
     for (const auto& c : cases) {
@@ -578,9 +579,6 @@ TEST(Speed, ArrowsStepThenClamp) {
         UINT period;
     } periods[] = {{1, 18}, {2, 47}, {3, 136}, {4, 200}, {5, 322}, {0, 0}, {6, 0}};
     for (const auto& p : periods) EXPECT_EQ(p.period, SpeedPeriodMs(p.code)) << p.code;
-    EXPECT_EQ(1, ClampSpeed(0));
-    EXPECT_EQ(5, ClampSpeed(7));
-    EXPECT_EQ(3, ClampSpeed(3));
 }
 
 TEST(LedEditor, TogglesKeepTheOtherLeds) {

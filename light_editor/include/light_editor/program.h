@@ -13,9 +13,6 @@ namespace light {
 const BYTE kLedSlave = 0x48;
 const int kTransferBytes = 20;
 
-// The command byte a speed code goes out as: 1 .. 5.
-BYTE ClampSpeed(int code);
-
 // Fills the 20-byte buffer (zeroed first) from the item's steps; the byte
 // count.
 int BuildTransferBuffer(const LightItem& item, BYTE (&buffer)[kTransferBytes]);
@@ -33,8 +30,9 @@ enum class ProgramResult {
 };
 
 // The "Program" command on a named item: the item takes the selector's
-// speed code (the unchanged file value included), the command byte is that
-// code clamped to 1..5.
+// speed code (the unchanged file value included) and that code goes out as
+// the command byte as it is; the controller decides what an unknown code
+// means.
 ProgramResult ProgramItem(const ToolState& tool, CKRLTItemListCtrl& model, LPCWSTR name, int selectorSpeed);
 
 }  // namespace light
