@@ -47,6 +47,8 @@ FIXTURE_FILES = {
     "empty_word.pif": loader_config("HaldenPanel2.exe", "", 3, 0, 4),
     "sub_folder.pif": loader_config("Sub Folder\\Recorder Copy.exe", "AutoRun", 5, 0, 6),
     "missing_program.pif": loader_config("NotThere.exe", "AutoRun", 0, 0, 0),
+    # Named without its extension: started as HaldenPanel2.exe.
+    "no_extension.pif": loader_config("HaldenPanel2", "AutoRun", 7, 0, 8),
     # Damaged files.
     "empty.pif": b"",
     "cut_in_n.pif": _EXAMPLE[:3],

@@ -195,6 +195,19 @@ TEST_F(LoaderE2E, PathWithBlanksStartsTheNamedProgramNotAShorterOne) {
     EXPECT_FALSE(test_support::Exists(kRoot + L"\\Halden.log"));
 }
 
+// A program named without its extension (in a folder whose name has a dot)
+// starts as its .exe file; its command line keeps the name as configured.
+TEST_F(LoaderE2E, ProgramNamedWithoutExtensionStarts) {
+    std::wstring folder = Layout(L"Halden Panel 2.1", kFixtures + L"no_extension.pif");
+    HANDLE loader = Loader(folder, L"\"" + folder + L"KRAppLoader.exe\" -AutoRun", folder);
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(ExitCodeAfterEnd(loader), 0u);
+    std::vector<Record> records = RecordsAtLeast(folder + L"HaldenPanel2.log", 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].cmd, Narrow(folder + L"HaldenPanel2 -AutoRun,7,8"));
+    EXPECT_GE(records[0].created, CreatedAt(loader));
+}
+
 TEST_F(LoaderE2E, MissingOrDamagedConfigurationOrProgramShowTheBoxAndEndWithOne) {
     const wchar_t* const configs[] = {nullptr, L"cut_in_path.pif", L"huge_n.pif", L"long_line.pif",
                                       L"missing_program.pif"};

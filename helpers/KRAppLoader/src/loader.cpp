@@ -101,6 +101,13 @@ std::wstring LoaderCommandLine(const LoaderConfig& config) {
     return config.programPath + L" -" + config.argumentWord + numbers;
 }
 
+std::wstring ProgramFileToStart(const std::wstring& programPath) {
+    const size_t separator = programPath.find_last_of(L"\\/");
+    const size_t name = separator == std::wstring::npos ? 0 : separator + 1;
+    if (programPath.find(L'.', name) != std::wstring::npos) return programPath;
+    return programPath + L".exe";
+}
+
 std::wstring LoaderFolder() {
     // The module path, not the command line: whatever started the loader
     // may spell its name in any case or leave the folder out.
@@ -154,7 +161,7 @@ bool LaunchConfiguredProgram(const std::wstring& folder, DWORD startTick, Loader
     do {
         platform.Pause(1);
     } while (platform.Ticks() - startTick < config.delayMs);
-    if (!platform.Start(config.programPath, commandLine)) {
+    if (!platform.Start(ProgramFileToStart(config.programPath), commandLine)) {
         platform.ShowFailure();
         return false;
     }

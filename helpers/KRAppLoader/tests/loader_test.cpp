@@ -83,6 +83,7 @@ const ReadCase kReadCases[] = {
     {L"empty_word.pif", ConfigRead::Ok, L"HaldenPanel2.exe -,3,4", 0},
     {L"sub_folder.pif", ConfigRead::Ok, L"Sub Folder\\Recorder Copy.exe -AutoRun,5,6", 0},
     {L"missing_program.pif", ConfigRead::Ok, L"NotThere.exe -AutoRun,0,0", 0},
+    {L"no_extension.pif", ConfigRead::Ok, L"HaldenPanel2 -AutoRun,7,8", 0},
     {L"empty.pif", ConfigRead::Damaged, nullptr, 0},
     {L"cut_in_n.pif", ConfigRead::Damaged, nullptr, 0},
     {L"cut_after_n.pif", ConfigRead::Damaged, nullptr, 0},
@@ -180,6 +181,34 @@ TEST(LoaderLaunch, WaitsTheDelayAcrossATickWrapThenStartsTheNamedProgram) {
     EXPECT_EQ(Narrow(p.applications[0]), Narrow(dir.folder() + L"HaldenPanel2.exe"));
     EXPECT_EQ(Narrow(p.lines[0]), Narrow(dir.folder() + L"HaldenPanel2.exe -X,1,2"));
     EXPECT_EQ(p.failures, 0);
+}
+
+// The command line keeps the path as the file gives it; the file started is
+// the one the system would find for that path at the head of the line.
+TEST(LoaderLaunch, ProgramNamedWithoutExtensionStartsItsExeFile) {
+    ConfigFolder dir;
+    ASSERT_TRUE(dir.Take(kFixtures + L"no_extension.pif"));
+    ScriptedPlatform p;
+    EXPECT_TRUE(LaunchConfiguredProgram(dir.folder(), p.Ticks(), p));
+    ASSERT_EQ(p.applications.size(), 1u);
+    EXPECT_EQ(Narrow(p.applications[0]), Narrow(dir.folder() + L"HaldenPanel2.exe"));
+    EXPECT_EQ(Narrow(p.lines[0]), Narrow(dir.folder() + L"HaldenPanel2 -AutoRun,7,8"));
+}
+
+TEST(LoaderLaunch, ExtensionAddedOnlyToAFileNameWithoutOne) {
+    const struct {
+        const wchar_t* path;
+        const wchar_t* started;
+    } cases[] = {
+        {L"C:\\Panel\\HaldenPanel2", L"C:\\Panel\\HaldenPanel2.exe"},
+        {L"C:\\Panel\\HaldenPanel2.exe", L"C:\\Panel\\HaldenPanel2.exe"},
+        {L"C:\\Panel\\Tool.com", L"C:\\Panel\\Tool.com"},
+        {L"C:\\Panel 2.1\\HaldenPanel2", L"C:\\Panel 2.1\\HaldenPanel2.exe"},
+        {L"C:\\Panel 2.1/Sub Folder/Recorder Copy", L"C:\\Panel 2.1/Sub Folder/Recorder Copy.exe"},
+        {L"C:\\Panel\\Halden.Panel", L"C:\\Panel\\Halden.Panel"},
+        {L"HaldenPanel2", L"HaldenPanel2.exe"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Narrow(c.started), Narrow(ProgramFileToStart(c.path))) << Narrow(c.path);
 }
 
 TEST(LoaderLaunch, DelayZeroStartsAfterOnePause) {

@@ -42,6 +42,11 @@ ConfigRead ReadLoaderConfig(const std::wstring& folder, LoaderConfig* config);
 // "<programPath> -<word>,<first>,<second>", the path unquoted.
 std::wstring LoaderCommandLine(const LoaderConfig& config);
 
+// The file CreateProcessW is told to start for a program path: the path with
+// ".exe" appended when its file name has no extension, as the system's search
+// would have done for the path at the head of the command line.
+std::wstring ProgramFileToStart(const std::wstring& programPath);
+
 // The folder of the running program's file, with its final backslash.
 std::wstring LoaderFolder();
 
