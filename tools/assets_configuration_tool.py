@@ -156,3 +156,52 @@ def icon_canvas(size):
 @asset(RES + "Kvcxhncfg.ico")
 def icon(path):
     write_ico(path, [icon_canvas(32), icon_canvas(16)])
+
+
+# ---- fixtures ------------------------------------------------------------------------
+
+def job_file(application, parameters, working_directory, comment, flags):
+    """A Task Scheduler 1.0 work item (.job) with one log-on trigger from
+    2005-01-01, as the scheduler keeps one in its task folder: the fixed-length
+    part, then the running instance count, the texts (length in characters
+    with the terminating null, then UTF-16LE), user and reserved data and the
+    triggers."""
+    import struct
+
+    def text(s):
+        units = (s + "\0").encode("utf-16-le")
+        return struct.pack("<H", len(units) // 2) + units
+
+    variable = struct.pack("<H", 0)                     # running instances
+    variable += text(application) + text(parameters) + text(working_directory)
+    variable += text("") + text(comment)               # author, comment
+    variable += struct.pack("<H", 0)                     # no user data
+    variable += struct.pack("<HII", 8, 0, 0)             # reserved: start error, task flags
+    trigger_offset = 0x44 + len(variable)
+    # Size 48, from 2005-01-01, no end, 00:00, no duration, interval or flags,
+    # type 7 (at log-on).
+    trigger = struct.pack("<HHHHHHHHHHIIIIHHHHHH", 48, 0, 2005, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0)
+    variable += struct.pack("<H", 1) + trigger
+    fixed = struct.pack("<HH16sHHHHHHIIIII8H",
+                        0x0601, 1,                        # product and file version
+                        bytes(range(16)),                 # job id
+                        0x46, trigger_offset,             # where the texts and the triggers start
+                        0, 0, 10, 10,                     # no retries; idle deadline and wait
+                        0x20, 72 * 3600 * 1000,           # normal priority, 72 h at most
+                        0, 0x00041303, flags,             # exit code, "has not run", flags
+                        0, 0, 0, 0, 0, 0, 0, 0)           # never run
+    assert len(fixed) == 0x44
+    return fixed + variable
+
+
+def _write_job(data, path):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+# The log-on task of a configuration tool that ran while the scheduler's
+# service was on; the tests put it under the current user's task name.
+asset("fixtures/tasks/logon.job")(functools.partial(_write_job, job_file(
+    "C:\\Program Files\\Korvane\\HaldenPanel2\\KRAppLoader.exe", "-AutoRun",
+    "C:\\Program Files\\Korvane\\HaldenPanel2",
+    "This task is used for \"Halden Panel\" auto executes when system logged on.", 0x2000)))

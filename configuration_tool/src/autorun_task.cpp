@@ -130,6 +130,13 @@ HRESULT CreateSystemTaskScheduler(ITaskScheduler** scheduler) {
                             reinterpret_cast<void**>(scheduler));
 }
 
+std::wstring SchedulerTaskFolder() {
+    wchar_t windows[MAX_PATH] = {};
+    const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return std::wstring();
+    return std::wstring(windows) + L"\\Tasks";
+}
+
 BOOL CheckScheduleService() {
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
     if (!manager) return FALSE;
@@ -144,8 +151,14 @@ BOOL CheckScheduleService() {
     return ok;
 }
 
-CAutoRunObject::CAutoRunObject(ScheduleServiceCheck check, TaskSchedulerFactory factory)
-    : m_bScheduleService(check ? check() : FALSE), m_factory(factory) {}
+CAutoRunObject::CAutoRunObject(ScheduleServiceCheck check, TaskSchedulerFactory factory,
+                               const std::wstring& taskFolder)
+    : m_bScheduleService(check ? check() : FALSE), m_factory(factory), m_taskFolder(taskFolder) {}
+
+std::wstring CAutoRunObject::TaskFile(const std::wstring& taskName) const {
+    if (m_taskFolder.empty() || taskName.empty()) return std::wstring();
+    return m_taskFolder + L"\\" + taskName + L".job";
+}
 
 CAutoRunObject::~CAutoRunObject() = default;
 
@@ -176,15 +189,31 @@ int CAutoRunObject::CreateAutoRunTask(const std::wstring& applicationPath, const
     return 1;
 }
 
+// Where the scheduler object cannot be had, its items are still the files
+// of its task folder: a task made while its service ran stays findable and
+// removable while the service is off.
+
 int CAutoRunObject::DeleteAutoRunTask(const std::wstring& taskName) {
-    SchedulerSession session(m_factory);
-    if (!session.get()) return 0;
-    if (!taskName.empty()) session.get()->Delete(taskName.c_str());
-    return 1;
+    {
+        SchedulerSession session(m_factory);
+        if (session.get()) {
+            if (!taskName.empty()) session.get()->Delete(taskName.c_str());
+            return 1;
+        }
+    }
+    const std::wstring file = TaskFile(taskName);
+    if (file.empty()) return 0;
+    DeleteFileW(file.c_str());
+    return GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES ? 1 : 0;
 }
 
 int CAutoRunObject::IsAutoRunTaskExist(const std::wstring& taskName) {
     if (taskName.empty()) return 0;
-    SchedulerSession session(m_factory);
-    return session.get() && ItemExists(session.get(), taskName) ? 1 : 0;
+    {
+        SchedulerSession session(m_factory);
+        if (session.get()) return ItemExists(session.get(), taskName) ? 1 : 0;
+    }
+    const std::wstring file = TaskFile(taskName);
+    const DWORD attributes = file.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(file.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
 }

@@ -87,7 +87,10 @@ void CKvcxhncfgDlg::PlaceWindow() {
 
 BOOL CKvcxhncfgDlg::ReadState() {
     if (!UsesTask()) return IsRunValuePresent() ? TRUE : FALSE;
-    if (m_strTaskName.IsEmpty() || !m_autoRun.m_bScheduleService) return FALSE;
+    if (m_strTaskName.IsEmpty()) return FALSE;
+    // Asked also while the "Schedule" service is off: its task folder still
+    // holds a task made earlier, which the box must show so that unticking
+    // can remove it.
     return m_autoRun.IsAutoRunTaskExist(static_cast<LPCWSTR>(m_strTaskName)) ? TRUE : FALSE;
 }
 

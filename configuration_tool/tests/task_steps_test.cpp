@@ -113,13 +113,47 @@ TEST_F(TaskSteps, WithoutTheServiceNothingIsAsked) {
     EXPECT_TRUE(world().saved.empty());
 }
 
-TEST_F(TaskSteps, NoSchedulerObject) {
+// Without a scheduler object (one that needs its service, which is off),
+// nothing is created, and the task is the file <name>.job in the task
+// folder: found there and removed from there.
+TEST_F(TaskSteps, NoSchedulerObjectLeavesTheTaskFolder) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring tasks = std::wstring(temp) + L"cfgtool tasks " + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(tasks.c_str(), nullptr));
+    const std::wstring job = tasks + L"\\KORVANEHALDENPANELMARIA.job";
+    auto exists = [](const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
     world().factoryFails = true;
-    CAutoRunObject autoRun(ServiceRuns, fake::Factory);
+    CAutoRunObject autoRun(ServiceRuns, fake::Factory, tasks);
+
     EXPECT_EQ(0, autoRun.CreateAutoRunTask(kApp, kName, L"maria"));
-    EXPECT_EQ(0, autoRun.DeleteAutoRunTask(kName));
+    EXPECT_FALSE(exists(tasks + L"\\" + kName + L".job"));
     EXPECT_EQ(0, autoRun.IsAutoRunTaskExist(kName));
+    EXPECT_EQ(1, autoRun.DeleteAutoRunTask(kName)) << "no task left to remove";
+
+    HANDLE file = CreateFileW(job.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    CloseHandle(file);
+    EXPECT_EQ(1, autoRun.IsAutoRunTaskExist(kName)) << "names of files ignore case";
+    EXPECT_EQ(0, autoRun.IsAutoRunTaskExist(L"KorvaneHaldenPanelmari"));
+    EXPECT_EQ(1, autoRun.DeleteAutoRunTask(kName));
+    EXPECT_FALSE(exists(job));
+    EXPECT_EQ(0, autoRun.IsAutoRunTaskExist(kName));
+
+    // A folder of that name is no task and is not removed as one.
+    ASSERT_TRUE(CreateDirectoryW(job.c_str(), nullptr));
+    EXPECT_EQ(0, autoRun.IsAutoRunTaskExist(kName));
+    EXPECT_EQ(0, autoRun.DeleteAutoRunTask(kName));
+    EXPECT_TRUE(exists(job));
+    RemoveDirectoryW(job.c_str());
+
+    // No task folder known: nothing is found or removed.
+    CAutoRunObject nowhere(ServiceRuns, fake::Factory, L"");
+    EXPECT_EQ(0, nowhere.IsAutoRunTaskExist(kName));
+    EXPECT_EQ(0, nowhere.DeleteAutoRunTask(kName));
+    EXPECT_EQ(0, world().liveObjects);
     ExpectAllReleased();
+    RemoveDirectoryW(tasks.c_str());
 }
 
 TEST_F(TaskSteps, DeleteAnswersOneWhetherOrNotTheTaskExisted) {

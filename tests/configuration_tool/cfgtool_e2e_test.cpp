@@ -450,30 +450,48 @@ TEST_F(ConfigTool, PanelRowStartsIt) {
     RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);
 }
 
-// Run only in a throwaway prefix whose "Schedule" service is disabled: the
-// box opens unticked and a click creates nothing.
-TEST(ScheduleDisabled, ClickCreatesNothing) {
-    ASSERT_FALSE(CheckScheduleService()) << "run this in a prefix whose Schedule service is disabled";
-    const std::wstring taskName = TaskNameForUser(GetCurrentUserName());
-    HANDLE tool = test_support::Start(InstalledTool());
-    ASSERT_NE(tool, nullptr);
-    HWND w = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (w = ConfigWindow()) && IsWindowVisible(w) && FindChildById(w, kBoxId); }))
-        << "no configuration window";
-    HWND box = FindChildById(w, kBoxId);
-    EXPECT_NE(BST_CHECKED, SendMessageW(box, BM_GETCHECK, 0, 0));
-    RECT r = WindowRect(box);
-    test_support::SendMouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    Settle(150);
-    test_support::SendClick();
-    test_support::SendMouseMove(5, GetSystemMetrics(SM_CYSCREEN) - 5);
+// Run only in a throwaway prefix whose "Schedule" service is disabled.
+class ScheduleDisabled : public ConfigTool {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(CheckScheduleService()) << "run this in a prefix whose Schedule service is disabled";
+        ConfigTool::SetUp();
+    }
+};
+
+// Without a task the box opens unticked and a click creates nothing.
+TEST_F(ScheduleDisabled, ClickCreatesNothing) {
+    HANDLE tool = Start();
+    HWND w = Open(tool);
+    ASSERT_NE(w, nullptr) << "no configuration window";
+    EXPECT_FALSE(Ticked(w));
+    ClickAt(BoxCentre(w));
+    Away();
     Settle(1500);
-    EXPECT_NE(BST_CHECKED, SendMessageW(box, BM_GETCHECK, 0, 0)) << "shows a task that was not made";
+    EXPECT_FALSE(Ticked(w)) << "shows a task that was not made";
+    EXPECT_FALSE(MarkShown(w));
     EXPECT_FALSE(test_support::Exists(JobFile(taskName)));
-    test_support::SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\cfgtool_schedule_disabled.bmp");
+    Screenshot(L"cfgtool_schedule_disabled");
     PostMessageW(w, RegisterWindowMessageW(HP_MSG_EXIT_CONFIG), 0, 0);
     EXPECT_TRUE(WaitFor([&] { return test_support::Ended(tool); }));
-    CloseHandle(tool);
+}
+
+// A task made while the service still ran opens ticked, and unticking
+// removes it although the service is off.
+TEST_F(ScheduleDisabled, ExistingTaskIsShownAndRemoved) {
+    // Its file in the scheduler's task folder, as the scheduler left it.
+    CreateDirectoryW(SchedulerTaskFolder().c_str(), nullptr);
+    const std::wstring made = std::wstring(HP_BUILD_DIR) + L"\\assets\\fixtures\\tasks\\logon.job";
+    ASSERT_TRUE(CopyFileW(made.c_str(), JobFile(taskName).c_str(), FALSE)) << test_support::Narrow(made);
+    HANDLE tool = Start();
+    HWND w = Open(tool);
+    ASSERT_NE(w, nullptr) << "no configuration window";
+    EXPECT_TRUE(Ticked(w));
+    EXPECT_TRUE(MarkShown(w));
+    Screenshot(L"cfgtool_schedule_off_task");
+    ClickBoxExpect(w, false, [&] { return TaskExists(); });
+    EXPECT_FALSE(test_support::Exists(JobFile(taskName)));
+    Screenshot(L"cfgtool_schedule_off_removed");
 }
 
 }  // namespace

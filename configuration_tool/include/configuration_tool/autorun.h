@@ -85,13 +85,17 @@ using ScheduleServiceCheck = BOOL (*)();
 using TaskSchedulerFactory = HRESULT (*)(ITaskScheduler** scheduler);
 // The system's Task Scheduler object (CoCreateInstance of CLSID_CTaskScheduler).
 HRESULT CreateSystemTaskScheduler(ITaskScheduler** scheduler);
+// The folder in which Task Scheduler 1.0 keeps each work item as the file
+// <name>.job: "<Windows folder>\Tasks".
+std::wstring SchedulerTaskFolder();
 
 // Creates, finds and deletes the log-on task. Item names are file names: they
 // are compared without regard to case.
 class CAutoRunObject {
 public:
     explicit CAutoRunObject(ScheduleServiceCheck check = CheckScheduleService,
-                            TaskSchedulerFactory factory = CreateSystemTaskScheduler);
+                            TaskSchedulerFactory factory = CreateSystemTaskScheduler,
+                            const std::wstring& taskFolder = SchedulerTaskFolder());
     virtual ~CAutoRunObject();
     CAutoRunObject(const CAutoRunObject&) = delete;
     CAutoRunObject& operator=(const CAutoRunObject&) = delete;
@@ -102,14 +106,21 @@ public:
     int CreateAutoRunTask(const std::wstring& applicationPath, const std::wstring& taskName,
                           const std::wstring& accountName);
     // Asks the scheduler to delete the item: 1 when the scheduler could be
-    // reached (whether or not the item existed), 0 otherwise.
+    // reached (whether or not the item existed). A scheduler that cannot be
+    // had (some need their service running) leaves the item's file in the
+    // task folder to be removed: 1 when no such file is left, 0 otherwise.
     int DeleteAutoRunTask(const std::wstring& taskName);
-    // 1 when an item named taskName + ".job" exists, 0 otherwise.
+    // 1 when an item named taskName + ".job" exists, 0 otherwise; without a
+    // scheduler object, whether the task folder holds that file.
     int IsAutoRunTaskExist(const std::wstring& taskName);
 
     // The service flag: CheckScheduleService's answer when the object was built.
     BOOL m_bScheduleService;
 
 private:
+    // The item's file in the task folder.
+    std::wstring TaskFile(const std::wstring& taskName) const;
+
     TaskSchedulerFactory m_factory;
+    std::wstring m_taskFolder;
 };
