@@ -288,12 +288,20 @@ LRESULT CKorLightConfigEditorDlg::WindowProc(UINT message, WPARAM wParam, LPARAM
 
 // ---- buttons -----------------------------------------------------------------------------------
 
+bool CKorLightConfigEditorDlg::ShownInDialog(const CWnd& w) const {
+    if (!w.m_hWnd) return false;
+    for (HWND h = w.m_hWnd; h && h != m_hWnd; h = ::GetParent(h))
+        if (!(::GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE)) return false;
+    return true;
+}
+
 void CKorLightConfigEditorDlg::UpdateButtons() {
     if (m_itemList.m_hWnd) {
         const BOOL items = m_itemList.GetCount() > 0;
         const BOOL rows = items && m_stepList.m_hWnd && m_stepList.GetCount() > 0;
         m_itemList.EnableWindow(items);
-        if (m_btnDeleteItem.m_hWnd) m_btnDeleteItem.EnableWindow(items);
+        // "Delete" stays off while the simulation runs.
+        if (m_btnDeleteItem.m_hWnd) m_btnDeleteItem.EnableWindow(items && !ShownInDialog(m_simPage));
         if (m_speed.m_hWnd) m_speed.EnableWindow(items);
         if (m_btnAdd.m_hWnd) m_btnAdd.EnableWindow(items);
         if (m_btnDel.m_hWnd) m_btnDel.EnableWindow(rows);
@@ -364,16 +372,19 @@ void CKorLightConfigEditorDlg::OnConfigPattern() {
     m_stepPage.ShowWindow(SW_HIDE);
 }
 
-void CKorLightConfigEditorDlg::OnCloseConfig() {
-    if (m_itemList.GetCount() > 0 && m_stepList.GetCount() > 0) {
-        const int row = m_stepList.GetCurSel();
-        PatternStep* step = row >= 0 ? CKRLTItemListCtrl::FindStep(m_model.FindItem(SelectedName()), row) : nullptr;
-        const WORD* cell = row >= 0 ? static_cast<const WORD*>(m_stepList.GetItemDataPtr(row)) : nullptr;
-        if (step && cell && cell != reinterpret_cast<const WORD*>(LB_ERR)) {
-            step->low = LOBYTE(*cell);
-            step->high = HIBYTE(*cell);
-        }
+void CKorLightConfigEditorDlg::StoreEditedRow() {
+    if (m_itemList.GetCount() <= 0 || m_stepList.GetCount() <= 0) return;
+    const int row = m_stepList.GetCurSel();
+    PatternStep* step = row >= 0 ? CKRLTItemListCtrl::FindStep(m_model.FindItem(SelectedName()), row) : nullptr;
+    const WORD* cell = row >= 0 ? static_cast<const WORD*>(m_stepList.GetItemDataPtr(row)) : nullptr;
+    if (step && cell && cell != reinterpret_cast<const WORD*>(LB_ERR)) {
+        step->low = LOBYTE(*cell);
+        step->high = HIBYTE(*cell);
     }
+}
+
+void CKorLightConfigEditorDlg::OnCloseConfig() {
+    StoreEditedRow();
     if (m_btnSimulation.m_hWnd) m_btnSimulation.EnableWindow(TRUE);
     if (m_stepPage.m_hWnd) m_stepPage.ShowWindow(SW_SHOW);
     if (m_ledPage.m_hWnd) m_ledPage.ShowWindow(SW_HIDE);
@@ -423,7 +434,13 @@ void CKorLightConfigEditorDlg::OnDeleteItem() {
 }
 
 void CKorLightConfigEditorDlg::OnSave() {
-    if (m_ledPage.m_hWnd && (m_ledPage.GetStyle() & WS_VISIBLE)) OnCloseConfig();
+    if (ShownInDialog(m_ledPage)) {
+        OnCloseConfig();
+    } else if (m_ledPage.m_hWnd && (m_ledPage.GetStyle() & WS_VISIBLE)) {
+        // The LED editor lies open under the simulation, which plays its
+        // row: the row is saved, the pages stay as they are.
+        StoreEditedRow();
+    }
     // Only a save that reached the file clears the flag.
     if (m_file.SaveToFile(&m_model)) m_file.m_bModified = FALSE;
     UpdateButtons();

@@ -245,6 +245,15 @@ protected:
         }
         Pump();
     }
+    // The editor closed without a question and forgotten.
+    void Discard() {
+        boxes.reset();
+        dlg->File().m_bModified = FALSE;
+        dlg->DestroyWindow();
+        delete dlg;
+        dlg = nullptr;
+        Pump();
+    }
     static bool Shown(CWnd& w) { return (w.GetStyle() & WS_VISIBLE) != 0; }
     HWND Control(int id) const { return dlg->GetDescendantWindow(id)->GetSafeHwnd(); }
     bool Enabled(int id) const { return IsWindowEnabled(Control(id)) != FALSE; }
@@ -550,6 +559,47 @@ TEST_F(DialogTest, LedClicksChangeTheRowAndCloseStoresIt) {
 }
 
 // ---- simulation and speed ----------------------------------------------------------------------------
+
+// "SaveAs" while the simulation plays keeps the simulation's controls off;
+// a row open in the LED editor under it, which the simulation plays, is
+// saved with the rest, and "Return" leaves nothing unsaved.
+TEST_F(DialogTest, SaveAsDuringTheSimulation) {
+    Open({{L"Ring", 3, {0x001, 0x002}}, {L"Blink", 3, {0x3FF}}});
+    const std::vector<int> offDuringSimulation = {IDC_ADD_ITEM, IDC_DELETE_ITEM, IDC_SIMULATION, IDC_PROGRAM};
+    for (bool ledEditorOpen : {false, true}) {
+        SCOPED_TRACE(ledEditorOpen ? "from the LED editor" : "from the steps");
+        if (ledEditorOpen) {
+            dlg->StepList().SetCurSel(0);
+            Click(IDC_CONFIG_PATTERN);
+            SendMessageW(dlg->LedEditor().m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(16, 16));
+        } else {
+            Click(IDC_ADD_PATTERN);
+        }
+        Click(IDC_SIMULATION);
+        ASSERT_TRUE(Shown(dlg->SimulationPage()));
+        ASSERT_TRUE(Enabled(IDC_SAVE));
+        Click(IDC_SAVE);
+        EXPECT_FALSE(Enabled(IDC_SAVE));
+        for (int id : offDuringSimulation) EXPECT_FALSE(Enabled(id)) << id;
+        EXPECT_TRUE(Shown(dlg->SimulationPage()));
+        EXPECT_FALSE(Shown(dlg->ItemPage()));
+        EXPECT_EQ(ledEditorOpen, Shown(dlg->LedPage())) << "the inner page as it was";
+        const std::vector<uint16_t> ring =
+            ledEditorOpen ? std::vector<uint16_t>{0x081, 0x002, 0x000} : std::vector<uint16_t>{0x001, 0x002, 0x000};
+        EXPECT_EQ(ring, ModelMasks(L"Ring"));
+
+        Click(IDC_RETURN);
+        EXPECT_TRUE(Shown(dlg->StepPage()));
+        for (int id : offDuringSimulation) EXPECT_TRUE(Enabled(id)) << id;
+        EXPECT_EQ(ring, ModelMasks(L"Ring"));
+        EXPECT_FALSE(Enabled(IDC_SAVE)) << "nothing left unsaved";
+    }
+    EXPECT_TRUE(boxes->Seen().empty());
+    // What the second "SaveAs" wrote: the LED editor's row with the rest.
+    Discard();
+    EXPECT_EQ(BaseFile({{L"Ring", 3, {0x081, 0x002, 0x000}}, {L"Blink", 3, {0x3FF}}}), ReadBase());
+}
+
 
 TEST_F(DialogTest, SimulationStepsAndCodesWithoutATimer) {
     Open({{L"Ten", 1, kTen}, {L"Two", 5, {0x008, 0x001}}, {L"Zero", 0, {0x3FF}}, {L"Six", 6, {0x3FF}}}, true);

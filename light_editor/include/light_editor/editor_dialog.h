@@ -91,6 +91,11 @@ protected:
 
     void CreateControls();
     void RefillItemList();
+    // The LED editor's row goes into the selected item's step.
+    void StoreEditedRow();
+    // Shown within the dialog: the window and every parent up to the dialog
+    // carry WS_VISIBLE (whether the dialog itself is shown or minimised).
+    bool ShownInDialog(const CWnd& w) const;
     BOOL IsModified() const { return m_file.m_bModified; }
     void SetModified() { m_file.m_bModified = TRUE; }
     int ErrorBox(LPCWSTR text);
