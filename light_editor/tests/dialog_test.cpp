@@ -604,9 +604,12 @@ TEST_F(DialogTest, SaveAsDuringTheSimulation) {
 TEST_F(DialogTest, SimulationStepsAndCodesWithoutATimer) {
     Open({{L"Ten", 1, kTen}, {L"Two", 5, {0x008, 0x001}}, {L"Zero", 0, {0x3FF}}, {L"Six", 6, {0x3FF}}}, true);
     CKRLightDemorunView& view = dlg->SimulationView();
-    Click(IDC_SIMULATION);
+    // Its own timer is stopped before any message is pumped: on a busy
+    // machine a tick could be due already.
+    ::SendMessageW(Control(IDC_SIMULATION), BM_CLICK, 0, 0);
     ASSERT_TRUE(Shown(dlg->SimulationPage()));
-    EXPECT_NE(0u, view.GetTimer());
+    ASSERT_NE(0u, view.GetTimer());
+    KillTimer(view.m_hWnd, view.GetTimer());
     for (int id : {IDC_ADD_ITEM, IDC_DELETE_ITEM, IDC_SIMULATION, IDC_PROGRAM}) EXPECT_FALSE(Enabled(id)) << id;
     for (int i = 0; i < 7; ++i) view.SendMessage(WM_TIMER, 1);
     EXPECT_EQ(7, view.GetCurrentStep());
