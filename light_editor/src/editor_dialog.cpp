@@ -39,6 +39,9 @@ const int kWidth = 532;
 const int kHeight = 600;
 const int kTailTop = 508;
 const wchar_t kCaption[] = L"CORVEX LIGHT";
+// Posted when the item list's drop-down closes: by the time it arrives every
+// notification of that close has been handled.
+const UINT kFollowItemSelection = WM_APP + 1;
 
 }  // namespace
 
@@ -74,6 +77,10 @@ BEGIN_MESSAGE_MAP(CKorLightConfigEditorDlg, CDialog)
     ON_COMMAND(IDC_FRAME_CLOSE, &CKorLightConfigEditorDlg::OnFrameClose)
     ON_COMMAND(IDC_FRAME_MIN, &CKorLightConfigEditorDlg::OnFrameMinimize)
     ON_CBN_SELCHANGE(IDC_ITEM_LIST, &CKorLightConfigEditorDlg::OnItemSelChange)
+    ON_CONTROL(CBN_SELENDCANCEL, IDC_ITEM_LIST, &CKorLightConfigEditorDlg::OnItemSelEndCancel)
+    ON_CBN_SELENDOK(IDC_ITEM_LIST, &CKorLightConfigEditorDlg::OnItemListClosed)
+    ON_CBN_CLOSEUP(IDC_ITEM_LIST, &CKorLightConfigEditorDlg::OnItemListClosed)
+    ON_MESSAGE(kFollowItemSelection, &CKorLightConfigEditorDlg::OnFollowItemSelection)
     ON_COMMAND(IDC_ADD_PATTERN, &CKorLightConfigEditorDlg::OnAddPattern)
     ON_COMMAND(IDC_DEL_PATTERN, &CKorLightConfigEditorDlg::OnDeletePattern)
     ON_COMMAND(IDC_REMOVE_ALL, &CKorLightConfigEditorDlg::OnRemoveAllPatterns)
@@ -315,6 +322,7 @@ void CKorLightConfigEditorDlg::UpdateButtons() {
 
 void CKorLightConfigEditorDlg::OnItemSelChange() {
     if (!m_stepList.m_hWnd) return;
+    m_shownEntry = m_itemList.GetCurSel();
     LPCWSTR name = SelectedName();
     ShowItemSpeed(m_model, name, m_speed);
     m_stepList.DeleteAllItems();
@@ -324,6 +332,23 @@ void CKorLightConfigEditorDlg::OnItemSelChange() {
         if (m_stepList.GetCount() > 0 && m_stepList.GetCurSel() < 0) m_stepList.SetCurSel(0);
     }
     UpdateButtons();
+}
+
+// A drop-down list closed without a choice keeps the entry that is shown,
+// also where the list left the entry last pointed at selected.
+void CKorLightConfigEditorDlg::OnItemSelEndCancel() {
+    if (m_shownEntry >= 0 && m_shownEntry < m_itemList.GetCount() && m_itemList.GetCurSel() != m_shownEntry)
+        m_itemList.SetCurSel(m_shownEntry);
+}
+
+// A drop-down list may close on another entry without a selection change
+// notification, or announce the change before or after it closes: once the
+// close has been handled, the steps and speed follow the selection.
+void CKorLightConfigEditorDlg::OnItemListClosed() { PostMessage(kFollowItemSelection); }
+
+LRESULT CKorLightConfigEditorDlg::OnFollowItemSelection(WPARAM, LPARAM) {
+    if (m_itemList.m_hWnd && m_itemList.GetCurSel() != m_shownEntry) OnItemSelChange();
+    return 0;
 }
 
 void CKorLightConfigEditorDlg::OnAddPattern() {
@@ -479,7 +504,11 @@ void CKorLightConfigEditorDlg::OnPatternEdited() {
 
 void CKorLightConfigEditorDlg::OnProgram() {
     if (!m_itemList.m_hWnd || m_itemList.GetCount() <= 0) return;
-    if (m_itemList.GetCurSel() < 0) m_itemList.SetCurSel(0);
+    if (m_itemList.GetCurSel() < 0) {
+        // The first item, shown as the one that is programmed.
+        m_itemList.SetCurSel(0);
+        OnItemSelChange();
+    }
     const int speed = m_speed.m_hWnd ? m_speed.m_nSpeed : 3;
     switch (ProgramItem(Tool(), m_model, SelectedName(), speed)) {
         case ProgramResult::NoItem:

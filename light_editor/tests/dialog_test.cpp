@@ -558,6 +558,77 @@ TEST_F(DialogTest, LedClicksChangeTheRowAndCloseStoresIt) {
     EXPECT_TRUE(boxes->Seen().empty());
 }
 
+// ---- the item list's drop-down -------------------------------------------------------------------------
+
+// A drop-down list may end with another entry selected and no selection
+// change notification (Wine, after Esc over an entry the pointer rested on).
+// Cancelled, the shown item stays selected; closed, the shown item follows.
+// Either way "Config", an LED, "Program" and "SaveAs" change the shown item
+// only.
+TEST_F(DialogTest, TheEndOfTheDropDownKeepsShownAndSelectedInStep) {
+    const std::vector<ItemSpec> items = {{L"Ring", 2, {0x001, 0x002, 0x004}}, {L"Blink", 4, {0x3FF, 0x000}}};
+    const struct {
+        const char* name;
+        UINT code;
+        int shown;
+        std::vector<uint16_t> rows;
+        int speed;
+        std::vector<ItemSpec> saved;
+    } cases[] = {
+        {"cancelled", CBN_SELENDCANCEL, 0, items[0].masks, 2,
+         {{L"Ring", 2, {0x081, 0x002, 0x004}}, {L"Blink", 4, {0x3FF, 0x000}}}},
+        {"closed up", CBN_CLOSEUP, 1, items[1].masks, 4,
+         {{L"Ring", 2, {0x001, 0x002, 0x004}}, {L"Blink", 4, {0x37F, 0x000}}}},
+        {"ended with a choice", CBN_SELENDOK, 1, items[1].masks, 4,
+         {{L"Ring", 2, {0x001, 0x002, 0x004}}, {L"Blink", 4, {0x37F, 0x000}}}},
+    };
+    const POINT led0 = {16, 16};  // mask bit 7
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(items);
+        // The list left the other entry selected, without telling; then its
+        // end reaches the list's parent, the item page.
+        dlg->ItemList().SetCurSel(1);
+        dlg->ItemPage().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ITEM_LIST, c.code),
+                                    reinterpret_cast<LPARAM>(dlg->ItemList().m_hWnd));
+        Pump();
+        EXPECT_EQ(c.shown, dlg->ItemList().GetCurSel());
+        EXPECT_EQ(c.shown, dlg->ShownEntry());
+        EXPECT_EQ(c.rows, Rows());
+        EXPECT_EQ(c.speed, dlg->SpeedSelector().m_nSpeed);
+
+        Click(IDC_CONFIG_PATTERN);
+        SendMessageW(dlg->LedEditor().m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(led0.x, led0.y));
+        // No library here: the send fails, the speeds stay each item's own.
+        boxes->Expect(IDOK);
+        Click(IDC_PROGRAM);
+        Click(IDC_SAVE);
+        EXPECT_FALSE(Enabled(IDC_SAVE));
+        std::vector<SeenBox> seen = boxes->Seen();
+        Discard();
+        EXPECT_EQ(BaseFile(c.saved), ReadBase());
+        ASSERT_EQ(1u, seen.size());
+        EXPECT_EQ(L"SMBus protocol fail", seen[0].text);
+    }
+}
+
+// The drop-down closing on the shown entry changes nothing: a row open in the
+// LED editor stays open with its changes.
+TEST_F(DialogTest, TheDropDownClosingOnTheShownEntryKeepsTheLedEditor) {
+    Open({{L"Ring", 2, {0x001}}, {L"Blink", 4, {0x3FF}}});
+    Click(IDC_CONFIG_PATTERN);
+    SendMessageW(dlg->LedEditor().m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(16, 16));
+    for (UINT code : {CBN_SELENDCANCEL, CBN_SELENDOK, CBN_CLOSEUP}) {
+        dlg->ItemPage().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ITEM_LIST, code),
+                                    reinterpret_cast<LPARAM>(dlg->ItemList().m_hWnd));
+        Pump();
+    }
+    EXPECT_TRUE(Shown(dlg->LedPage()));
+    EXPECT_EQ(std::vector<uint16_t>{0x081}, Rows());
+    Click(IDC_CLOSE_CONFIG);
+    EXPECT_EQ(std::vector<uint16_t>{0x081}, ModelMasks(L"Ring"));
+}
+
 // ---- simulation and speed ----------------------------------------------------------------------------
 
 // "SaveAs" while the simulation plays keeps the simulation's controls off;

@@ -143,10 +143,17 @@ void C3DGroupBox::DrawBackground(CDC* dc) {
     ::BitBlt(dc->m_hDC, 0, 0, w, h, p.picture, 0, 0, SRCCOPY);
 }
 
+bool C3DGroupBox::ForwardsCommand(UINT code) {
+    return code == BN_CLICKED || code == CBN_SELCHANGE || code == CBN_CLOSEUP || code == CBN_SELENDOK ||
+           code == CBN_SELENDCANCEL;
+}
+
 LRESULT C3DGroupBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    // Clicks and selection changes of the controls inside go on to the
-    // parent first; the box itself handles no command.
-    if (message == WM_COMMAND && HIWORD(wParam) <= 1) {
+    // Clicks and selection changes of the controls inside, and the end of a
+    // drop-down list's selection (which may change the selection without a
+    // change notification), go on to the parent first; the box itself
+    // handles no command.
+    if (message == WM_COMMAND && ForwardsCommand(HIWORD(wParam))) {
         if (HWND parent = ::GetParent(m_hWnd)) ::SendMessageW(parent, WM_COMMAND, wParam, lParam);
     }
     return CStatic::WindowProc(message, wParam, lParam);

@@ -208,11 +208,13 @@ TEST_F(GroupBoxTest, CommandsFromTwoBoxesDeepReachTheWindowOnce) {
     EXPECT_EQ(1, combo.GetCurSel());
     EXPECT_EQ(1, (window.commands[{1284, CBN_SELCHANGE}]));
 
-    // Codes 0 and 1 go on, others stay inside the box.
+    // Clicks, selection changes and the end of a drop-down list's selection
+    // go on, others stay inside the box.
     struct Case {
         UINT code;
         int reaching;
-    } cases[] = {{0, 1}, {1, 1}, {2, 0}, {5, 0}, {0x100, 0}};
+    } cases[] = {{BN_CLICKED, 1},  {CBN_SELCHANGE, 1},    {CBN_CLOSEUP, 1}, {CBN_SELENDOK, 1},
+                 {CBN_SELENDCANCEL, 1}, {CBN_DBLCLK, 0}, {CBN_DROPDOWN, 0}, {LBN_KILLFOCUS, 0}, {0x100, 0}};
     for (const Case& c : cases) {
         window.commands.clear();
         inner.SendMessage(WM_COMMAND, MAKEWPARAM(1400, c.code), reinterpret_cast<LPARAM>(button.m_hWnd));

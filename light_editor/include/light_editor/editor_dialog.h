@@ -60,6 +60,8 @@ public:
     C3DGroupBox& LedPage() { return m_ledPage; }
     // The name of the item the item list has selected, or null.
     LPCWSTR SelectedName() const;
+    // The entry whose steps and speed are shown (-1 before any).
+    int ShownEntry() const { return m_shownEntry; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -74,6 +76,9 @@ protected:
     afx_msg void OnFrameClose();
     afx_msg void OnFrameMinimize();
     afx_msg void OnItemSelChange();
+    afx_msg void OnItemSelEndCancel();
+    afx_msg void OnItemListClosed();
+    afx_msg LRESULT OnFollowItemSelection(WPARAM, LPARAM);
     afx_msg void OnAddPattern();
     afx_msg void OnDeletePattern();
     afx_msg void OnRemoveAllPatterns();
@@ -117,4 +122,5 @@ protected:
     CBitmap m_bmpHead, m_bmpBody, m_bmpTail;
     std::wstring m_folder;
     BOOL m_bClosing = FALSE;  // the save prompt is open
+    int m_shownEntry = -1;    // the item list's entry that the steps and speed show
 };

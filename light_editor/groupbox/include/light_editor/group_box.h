@@ -48,6 +48,11 @@ public:
     virtual void DrawBackground(CDC* dc);
     virtual BOOL CreateBox(const RECT& rect, CWnd* parent, UINT id);
 
+    // The notification codes of the children's commands that go on to the
+    // parent: clicks, a combo box's selection change and the end of its
+    // drop-down list's selection.
+    static bool ForwardsCommand(UINT code);
+
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
