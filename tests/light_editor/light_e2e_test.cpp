@@ -1,7 +1,8 @@
 // The light pattern editor end to end on boards 1, 2 and 4: a test-only copy
 // of the installed layout with the real panel, CorvexLight, KvIoDll and the
 // stand-in driver (stubs stand in for the other tools), driven by real mouse
-// input: the panel's third row starts the editor; items, steps, LEDs and the
+// input (the item list also by keys, mouse and wheel through the X server):
+// the panel's third row starts the editor; items, steps, LEDs and the
 // speed are edited with clicks; "Program" reaches the board's LED controller;
 // the base file is saved, kept or refused; the panel's close reaches the
 // editor's save prompt. Screenshots of the three pages stay in the build folder.
@@ -13,6 +14,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "test_support/light_file.h"
 #include "test_support/msgbox.h"
 #include "test_support/process.h"
+#include "x_input.h"
 
 namespace {
 
@@ -122,6 +125,41 @@ HWND FindBox(DWORD pid, HWND editor, std::wstring* text = nullptr, std::wstring*
         *caption = buf;
     }
     return f.found;
+}
+
+// A base file's items as text, "Ring 2 [0081 0002]; Blink 4 [03FF]", or
+// where it ends early.
+std::string Describe(const std::vector<uint8_t>& file) {
+    size_t at = 0;
+    auto take = [&](size_t n, uint32_t* value) {
+        if (at + n > file.size()) return false;
+        *value = 0;
+        for (size_t i = 0; i < n; ++i) *value |= static_cast<uint32_t>(file[at + i]) << (8 * i);
+        at += n;
+        return true;
+    };
+    uint32_t sum = 0, count = 0;
+    if (!take(4, &sum) || !take(4, &count)) return "<short header>";
+    std::string out;
+    for (uint32_t item = 0; item < count; ++item) {
+        uint32_t length = 0, unit = 0, speed = 0, steps = 0, mask = 0;
+        if (!take(4, &length) || length > file.size()) return out + "<short item>";
+        std::string name;
+        for (uint32_t i = 0; i < length; ++i) {
+            if (!take(2, &unit)) return out + "<short name>";
+            name += static_cast<char>(unit);
+        }
+        if (!take(1, &speed) || !take(1, &steps)) return out + "<short item>";
+        char text[16];
+        out += (item ? "; " : "") + name + " " + std::to_string(speed) + " [";
+        for (uint32_t i = 0; i < steps; ++i) {
+            if (!take(2, &mask)) return out + "<short steps>";
+            snprintf(text, sizeof text, "%s%04X", i ? " " : "", mask);
+            out += text;
+        }
+        out += "]";
+    }
+    return at == file.size() ? out : out + " <trailing bytes>";
 }
 
 std::vector<uint8_t> Bytes(const std::wstring& path) {
@@ -259,16 +297,24 @@ protected:
         ClickAt({r.left + 60, r.top + 40 * row + 20});
     }
 
-    void ClickLed(int led) {
+    // The middle of an LED of the open LED editor on the screen.
+    bool LedPoint(int led, POINT* at) {
         HWND leds = nullptr;
         for (HWND c = GetWindow(Control(IDC_CLOSE_CONFIG), GW_HWNDFIRST); c; c = GetWindow(c, GW_HWNDNEXT)) {
             RECT cr = WindowRect(c);
             if (cr.right - cr.left == 250) leds = c;
         }
-        ASSERT_NE(nullptr, leds) << "no LED editor";
+        if (!leds) return false;
         RECT r = WindowRect(leds);
         const RECT& l = light::kEditorLedRects[led];
-        ClickAt({r.left + (l.left + l.right) / 2, r.top + (l.top + l.bottom) / 2});
+        *at = {r.left + (l.left + l.right) / 2, r.top + (l.top + l.bottom) / 2};
+        return true;
+    }
+
+    void ClickLed(int led) {
+        POINT at;
+        ASSERT_TRUE(LedPoint(led, &at)) << "no LED editor";
+        ClickAt(at);
     }
 
     // A row's LEDs switched in the LED editor.
@@ -493,6 +539,112 @@ TEST_F(LightE2E, Board4HasNoControllerToProgram) {
     ClosePanel();
     ExpectEditorEndsReadOnly();
     EXPECT_EQ(base, Bytes(BasePath()));
+}
+
+// The item list with real input through the X server. Esc in the opened
+// list after pointing at another entry keeps the item shown selected; then
+// "Config", an LED, "SaveAs" and "Program" change and send that item only.
+// Keys and the wheel move the selection and what is shown together.
+TEST_F(LightE2E, ItemListEscKeysAndWheelKeepShownAndSelectedInStep) {
+    const std::vector<ItemSpec> items = {{L"Ring", 2, {0x001, 0x002, 0x004}}, {L"Blink", 4, {0x3FF, 0x000}}};
+    ASSERT_NO_FATAL_FAILURE(Prepare(1, BaseFile(items)));
+    ASSERT_NO_FATAL_FAILURE(StartPanel());
+    ASSERT_NO_FATAL_FAILURE(StartEditorFromThePanel());
+    HWND list = Control(IDC_ITEM_LIST);
+    ASSERT_NE(nullptr, list);
+    auto selected = [&] { return static_cast<int>(SendMessageW(list, CB_GETCURSEL, 0, 0)); };
+    auto dropped = [&] { return SendMessageW(list, CB_GETDROPPEDSTATE, 0, 0) != 0; };
+    auto centre = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    auto press = [&](int id) {
+        HWND c = Control(id);
+        POINT p = centre(WindowRect(c));
+        return c && xinput::ClickAt(p.x, p.y);
+    };
+    // What the screen shows of a window once its paint has arrived.
+    auto pixels = [](HWND w) {
+        RECT r = WindowRect(w);
+        test_support::WaitUntilStill(r, 10000, false);
+        return test_support::CaptureScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    };
+    // Both the selection and the step list show `entry` (Ring: 3 rows).
+    auto showing = [&](int entry) {
+        return WaitFor([&] { return selected() == entry && Rows() == (entry == 0 ? 3 : 2); }, 10000);
+    };
+    ASSERT_TRUE(showing(0));
+    const std::vector<DWORD> ringFace = pixels(list), ringSteps = pixels(StepList());
+    const POINT face = centre(WindowRect(list));
+
+    ASSERT_TRUE(xinput::ClickAt(face.x, face.y));
+    ASSERT_TRUE(WaitFor(dropped, 10000)) << "the list did not open";
+    // The drop-down list's window; entry 1 lies one entry height below the
+    // top of its client area.
+    HWND drop = nullptr;
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"ComboLBox", nullptr); w && !drop;
+         w = FindWindowExW(nullptr, w, L"ComboLBox", nullptr)) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == editorPid && IsWindowVisible(w)) drop = w;
+    }
+    ASSERT_NE(nullptr, drop) << "no drop-down list on the screen";
+    const int entryHeight = static_cast<int>(SendMessageW(list, CB_GETITEMHEIGHT, 1, 0));
+    ASSERT_GT(entryHeight, 0);
+    POINT blink = {0, entryHeight + entryHeight / 2};
+    ClientToScreen(drop, &blink);
+    RECT dropRect = WindowRect(drop);
+    blink.x = (dropRect.left + dropRect.right) / 2;
+    ASSERT_TRUE(xinput::MoveTo(blink.x, blink.y));
+    // The open list marks the entry under the pointer.
+    ASSERT_TRUE(WaitFor([&] { return selected() == 1; }, 10000)) << "the pointer's entry is not marked";
+    Shot(L"item_list_open");
+    ASSERT_TRUE(xinput::Key("Escape"));
+    ASSERT_TRUE(WaitFor([&] { return !dropped(); }, 10000)) << "Esc did not close the list";
+    EXPECT_TRUE(showing(0)) << "selected " << selected() << ", " << Rows() << " rows shown";
+    EXPECT_TRUE(pixels(list) == ringFace) << "the list's face shows another item";
+    EXPECT_TRUE(pixels(StepList()) == ringSteps) << "the steps on the screen changed";
+    Shot(L"item_list_after_esc");
+
+    // Config, LED 0 (mask bit 7), SaveAs: Ring's first step only.
+    POINT row = centre(WindowRect(StepList()));
+    row.y = WindowRect(StepList()).top + 20;
+    ASSERT_TRUE(xinput::ClickAt(row.x, row.y));
+    ASSERT_TRUE(press(IDC_CONFIG_PATTERN));
+    ASSERT_TRUE(WaitFor([&] { return Control(IDC_CLOSE_CONFIG) != nullptr; }, 10000)) << "no LED editor page";
+    POINT led;
+    ASSERT_TRUE(LedPoint(0, &led));
+    ASSERT_TRUE(xinput::ClickAt(led.x, led.y));
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(Control(IDC_SAVE)) != FALSE; }, 10000)) << "the LED did not change";
+    ASSERT_TRUE(press(IDC_SAVE));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowEnabled(Control(IDC_SAVE)); }, 10000)) << "not saved";
+
+    // Program sends Ring with its own speed.
+    ASSERT_EQ(0u, Led(LED_REG_PROGRAMS));
+    ASSERT_TRUE(press(IDC_PROGRAM));
+    ASSERT_TRUE(WaitFor([&] { return Led(LED_REG_PROGRAMS) == 1; }, 10000)) << "nothing programmed";
+    EXPECT_EQ(2u, Led(LED_REG_SPEED));
+    const uint32_t wire[6] = {0x7E, 0xFF, 0xFD, 0xFF, 0xFB, 0xFF};
+    EXPECT_EQ(6u, Led(LED_REG_BYTES));
+    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(wire[i], Led(LED_REG_DATA + i)) << "byte " << i;
+
+    // The keyboard's focus back in the list: opened and closed again.
+    ASSERT_TRUE(xinput::ClickAt(face.x, face.y));
+    ASSERT_TRUE(WaitFor(dropped, 10000)) << "the list did not open";
+    ASSERT_TRUE(xinput::Key("Escape"));
+    ASSERT_TRUE(WaitFor([&] { return !dropped(); }, 10000));
+    ASSERT_TRUE(showing(0));
+    ASSERT_TRUE(xinput::Key("Down"));
+    EXPECT_TRUE(showing(1)) << "Down: selected " << selected() << ", " << Rows() << " rows shown";
+    ASSERT_TRUE(xinput::Key("Up"));
+    EXPECT_TRUE(showing(0)) << "Up: selected " << selected() << ", " << Rows() << " rows shown";
+    ASSERT_TRUE(xinput::Wheel(face.x, face.y, -1));
+    EXPECT_TRUE(showing(1)) << "wheel down: selected " << selected() << ", " << Rows() << " rows shown";
+    ASSERT_TRUE(xinput::Wheel(face.x, face.y, 1));
+    EXPECT_TRUE(showing(0)) << "wheel up: selected " << selected() << ", " << Rows() << " rows shown";
+
+    // Nothing is left to save: the panel's close ends the editor without a
+    // question. The file holds what "SaveAs" wrote.
+    ClosePanel();
+    ExpectEditorEndsReadOnly();
+    EXPECT_EQ("Ring 2 [0081 0002 0004]; Blink 4 [03FF 0000]", Describe(Bytes(BasePath())));
 }
 
 }  // namespace
