@@ -127,6 +127,18 @@ protected:
         if (p) processes.push_back(p);
         return p;
     }
+
+    // The loader of folder started from the task's command line and ended
+    // with 0: what the program it started recorded in log (one line).
+    std::vector<Record> OneStartByTheTask(const std::wstring& folder, const std::wstring& log) {
+        HANDLE loader = Loader(folder, L"\"" + folder + L"KRAppLoader.exe\" -AutoRun", folder);
+        if (!loader) return {};
+        EXPECT_EQ(ExitCodeAfterEnd(loader), 0u);
+        std::vector<Record> records = RecordsAtLeast(log, 1);
+        EXPECT_EQ(records.size(), 1u);
+        for (Record& r : records) EXPECT_GE(r.created, CreatedAt(loader));
+        return records;
+    }
 };
 
 TEST_F(LoaderE2E, InstalledConfigurationStartsTheProgramAfterFiveSecondsHoweverTheLoaderIsCalled) {
@@ -186,10 +198,7 @@ TEST_F(LoaderE2E, PathWithBlanksStartsTheNamedProgramNotAShorterOne) {
     CreateDirectoryW((folder + L"Sub Folder").c_str(), nullptr);
     ASSERT_TRUE(CopyFileW(kRecorder.c_str(), (folder + L"Sub Folder\\Recorder Copy.exe").c_str(), FALSE));
     ASSERT_TRUE(CopyFileW(kRecorder.c_str(), (kRoot + L"\\Halden.exe").c_str(), FALSE));
-    HANDLE loader = Loader(folder, L"\"" + folder + L"KRAppLoader.exe\" -AutoRun", folder);
-    ASSERT_NE(loader, nullptr);
-    EXPECT_EQ(ExitCodeAfterEnd(loader), 0u);
-    std::vector<Record> records = RecordsAtLeast(folder + L"Sub Folder\\Recorder Copy.log", 1);
+    std::vector<Record> records = OneStartByTheTask(folder, folder + L"Sub Folder\\Recorder Copy.log");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].cmd, Narrow(folder + L"Sub Folder\\Recorder Copy.exe -AutoRun,5,6"));
     EXPECT_FALSE(test_support::Exists(kRoot + L"\\Halden.log"));
@@ -199,13 +208,9 @@ TEST_F(LoaderE2E, PathWithBlanksStartsTheNamedProgramNotAShorterOne) {
 // starts as its .exe file; its command line keeps the name as configured.
 TEST_F(LoaderE2E, ProgramNamedWithoutExtensionStarts) {
     std::wstring folder = Layout(L"Halden Panel 2.1", kFixtures + L"no_extension.pif");
-    HANDLE loader = Loader(folder, L"\"" + folder + L"KRAppLoader.exe\" -AutoRun", folder);
-    ASSERT_NE(loader, nullptr);
-    EXPECT_EQ(ExitCodeAfterEnd(loader), 0u);
-    std::vector<Record> records = RecordsAtLeast(folder + L"HaldenPanel2.log", 1);
+    std::vector<Record> records = OneStartByTheTask(folder, folder + L"HaldenPanel2.log");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].cmd, Narrow(folder + L"HaldenPanel2 -AutoRun,7,8"));
-    EXPECT_GE(records[0].created, CreatedAt(loader));
 }
 
 TEST_F(LoaderE2E, MissingOrDamagedConfigurationOrProgramShowTheBoxAndEndWithOne) {
