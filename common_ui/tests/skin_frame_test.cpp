@@ -112,6 +112,58 @@ TEST(SkinFrame, AMissingPartFailsButTheOthersAreDrawn)
     EXPECT_EQ(RGB(1, 2, 3), s.At(100, 650));
 }
 
+// Rows [first, last] that hold pixels of colour c inside the block; first is
+// -1 when there are none.
+struct Rows {
+    int first = -1, last = -1;
+};
+Rows RowsOf(const Surface& s, COLORREF c, const RECT& block)
+{
+    Rows r;
+    for (int y = block.top; y < block.bottom; ++y)
+        for (int x = block.left; x < block.right; ++x)
+            if (s.At(x, y) == c) {
+                if (r.first < 0)
+                    r.first = y;
+                r.last = y;
+                break;
+            }
+    return r;
+}
+
+// The title's line starts at the top of its rectangle, so that its
+// descenders end above the rectangle's bottom, where a tool's group box or
+// page begins; drawn on one line at the bottom they would reach under it.
+TEST(SkinFrame, TitleStartsAtTheTopOfItsRectangle)
+{
+    HFONT font = CreateToolFont(14);
+    ASSERT_NE(nullptr, font);
+    Surface s(kSkinFrameWidth, 140, RGB(40, 50, 60));
+    HGDIOBJ old = SelectObject(s.Dc(), font);
+    TEXTMETRICW tm = {};
+    ASSERT_TRUE(GetTextMetricsW(s.Dc(), &tm));
+    SelectObject(s.Dc(), old);
+    ASSERT_LT(tm.tmHeight, 30) << "the line would not fit the rectangle";
+
+    SkinFrameText text;
+    text.title = L"Configuration";  // a descender in g
+    text.titleFont = font;
+    text.versionRect = {0, 0, 0, 0};
+    DrawSkinFrameText(s.Dc(), text);
+    const RECT all = {0, 0, kSkinFrameWidth, 140};
+    Rows face = RowsOf(s, RGB(0xFA, 0xFA, 0xFA), all);
+    Rows shadow = RowsOf(s, RGB(1, 1, 1), all);
+    ASSERT_GE(face.first, 0);
+    ASSERT_GE(shadow.first, 0);
+    EXPECT_GE(face.first, 80);
+    EXPECT_LT(face.last, 80 + tm.tmHeight);
+    EXPECT_GE(shadow.first, 82);
+    EXPECT_LT(shadow.last, 82 + tm.tmHeight);
+    // The descender ends a whole descent above the bottom of the rectangle.
+    EXPECT_LE(face.last, 110 - tm.tmDescent) << "drawn at the bottom of (21, 80, 503, 110)";
+    DeleteObject(font);
+}
+
 class SkinFrameWindow : public ::testing::Test {
 protected:
     void SetUp() override

@@ -236,7 +236,6 @@ BOOL CKorLightConfigEditorDlg::OnEraseBkgnd(CDC* dc) {
     SkinFrameText text;
     text.title = L"CORVEX LIGHT";
     text.titleFont = title;
-    text.titleFormat = DT_CENTER | DT_BOTTOM | DT_SINGLELINE;
     text.version = static_cast<LPCWSTR>(m_strVersion);
     text.versionFont = static_cast<HFONT>(m_font.m_hObject);
     text.versionRect = {14, 498, 460, 518};

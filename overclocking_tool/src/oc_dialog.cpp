@@ -278,7 +278,6 @@ void COverclockingDlg::PaintFrame(HDC dc, const RECT& client) {
     SkinFrameText text;
     text.title = HP_TITLE_OC;
     text.titleFont = title;
-    text.titleFormat = DT_CENTER | DT_BOTTOM | DT_NOPREFIX;
     text.version = static_cast<LPCWSTR>(m_version);
     text.versionFont = font;
     text.versionRect = {16, 618, 460, 638};

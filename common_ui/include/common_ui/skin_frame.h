@@ -44,7 +44,9 @@ bool DrawSkinFrame(HDC dc, const SkinFrameBitmaps& bitmaps, const SkinFrameLayou
 struct SkinFrameText {
     LPCWSTR title = L"";
     HFONT titleFont = nullptr;
-    UINT titleFormat = DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX;
+    // Without DT_SINGLELINE, DT_BOTTOM has no effect: the title starts at the
+    // rectangle's top, and its descenders stay clear of what lies below.
+    UINT titleFormat = DT_CENTER | DT_BOTTOM;
     LPCWSTR version = L"";  // the product version shown as "Version: %s"
     HFONT versionFont = nullptr;  // null: the title's font
     RECT versionRect = {};
