@@ -36,6 +36,10 @@ public:
     void OpenPageDetail(int page);
 
 protected:
+    // Enter and Esc leave the tool running: it ends only on its exit message.
+    void OnOK() override {}
+    void OnCancel() override {}
+
     afx_msg void OnPaint();
     afx_msg HCURSOR OnQueryDragIcon();
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
