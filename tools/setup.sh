@@ -9,6 +9,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 
+# Fonts: Wine's own and metric-compatible ones for the faces Windows brings
+# (tools/wine.sh maps them); xdotool: real X input for the end-to-end tests.
 need_pkgs=(
   cmake ninja-build python3
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
@@ -16,6 +18,7 @@ need_pkgs=(
   libz-mingw-w64-dev
   wine wine64
   xvfb xauth x11-utils imagemagick xdotool
+  fonts-wine fonts-liberation fonts-arkpandora
   googletest
 )
 

@@ -3,11 +3,15 @@
 # persistent wineserver and one Xvfb display.
 #
 #   wine.sh start BUILD                 create the prefix once, start Xvfb and wineserver
+#   wine.sh prepare BUILD               create or update the prefix only, for
+#                                       the display in DISPLAY
 #   wine.sh stop BUILD                  stop both
 #   wine.sh run BUILD PROGRAM [ARG...]  run a Windows program (the ctest emulator)
 #   wine.sh install BUILD               copy BUILD/install/HaldenPanel2 into the prefix
 #   wine.sh screenshot BUILD FILE.png   save the Xvfb screen
 #   wine.sh env BUILD                   print the environment lines for eval
+#   wine.sh server-running BUILD        exit status 0 when the prefix's
+#                                       wineserver runs
 #   wine.sh end-session DIR             end and delete one session of
 #                                       tests/support/throwaway_prefix.sh
 #   wine.sh watch-session DIR           the same once the session's owner is gone
@@ -16,6 +20,9 @@
 # BUILD/wine-sessions: a copy of the prefix whose registry comes from
 # wine-state/template (the registry as the prefix was made, saved by start),
 # its own wineserver, Xvfb and, on request, simulated front panel.
+#
+# Every program of the prefix runs in a Wine virtual desktop as large as the
+# Xvfb screen (see prefix_settings).
 set -euo pipefail
 
 cmd="${1:?command}"
@@ -24,6 +31,16 @@ shift 2
 
 state="$build/wine-state"
 export WINEPREFIX="$build/wine"
+# A program of a test session (HP_SESSION, set by throwaway_prefix.sh) that
+# runs the tools acts on its session's prefix and display.
+case "$cmd" in
+  run | env | install | screenshot | server-running)
+    if [ -n "${HP_SESSION:-}" ]; then
+      state="$HP_SESSION/state"
+      export WINEPREFIX="$HP_SESSION/prefix"
+    fi
+    ;;
+esac
 export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
@@ -33,6 +50,9 @@ WINESERVER=/usr/lib/wine/wineserver64
 [ -x "$WINESERVER" ] || WINESERVER="$(command -v wineserver)"
 INSTALL_DIR_WIN='C:\Program Files\Korvane\HaldenPanel2'
 INSTALL_DIR="$WINEPREFIX/drive_c/Program Files/Korvane/HaldenPanel2"
+# The screen of the build's display and of every session's: Xvfb's size and
+# the virtual desktop's.
+SCREEN=1024x768
 
 display_env() {
   if [ -f "$state/display" ]; then
@@ -46,7 +66,7 @@ start_xvfb() {
   fi
   rm -f "$state/display"
   # -displayfd picks a free display number and writes it to fd 3.
-  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac \
+  setsid Xvfb -displayfd 3 -screen 0 "${SCREEN}x24" -nolisten tcp -ac \
     3>"$state/display" >"$state/xvfb.log" 2>&1 < /dev/null &
   echo $! > "$state/xvfb.pid"
   for _ in $(seq 1 100); do
@@ -86,13 +106,70 @@ map_com1() {
   fi
 }
 
+# What the screen shows has to be what Windows would show, and the same at
+# every run:
+#  - A Wine virtual desktop of the whole screen for every program: Wine then
+#    stacks, activates, captions and minimises the windows itself as Windows
+#    does (with X alone, or a window manager, a window made the foreground
+#    can stay behind another one, a minimised window stays, message boxes
+#    lack their title bar), and every pointer move on the screen is Wine's,
+#    so a low-level mouse hook sees the pointer also where no window is.
+#    The desktop is taken when a wineserver makes its first window, so the
+#    server is restarted after a change.
+#  - Fonts: Wine's own (Tahoma for "MS Shell Dlg", the system fonts) copied
+#    into the prefix, and the faces the programs ask for that Windows brings
+#    replaced by metric-compatible ones of the machine; without them Wine
+#    falls back to whatever it finds first, which is neither the same size
+#    nor the same from run to run.
+WINE_FONTS=/usr/share/wine/fonts
+FONT_REPLACEMENTS=(
+  "Arial=Liberation Sans"
+  "Times New Roman=Liberation Serif"
+  "Courier New=Liberation Mono"
+  "Verdana=Veranda"
+)
+prefix_settings() {
+  local wanted reg pair
+  wanted="$SCREEN ${FONT_REPLACEMENTS[*]} $(ls "$WINE_FONTS" 2>/dev/null | tr '\n' ' ')"
+  [ "$(cat "$WINEPREFIX/.hp-settings" 2>/dev/null)" != "$wanted" ] || return 0
+  if [ -d "$WINE_FONTS" ]; then
+    cp -p "$WINE_FONTS"/*.ttf "$WINE_FONTS"/*.fon "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  fi
+  reg="$(mktemp --suffix=.reg)"
+  {
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n"Desktop"="Default"\r\n\r\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"Default"="%s"\r\n\r\n' "$SCREEN"
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+    for pair in "${FONT_REPLACEMENTS[@]}"; do
+      printf '"%s"="%s"\r\n' "${pair%%=*}" "${pair#*=}"
+    done
+  } > "$reg"
+  if ! "$WINE" reg import "$(winepath_of "$reg")" >/dev/null 2>&1; then
+    rm -f "$reg"
+    echo "wine.sh: the desktop and font settings could not be imported into $WINEPREFIX" >&2
+    exit 1
+  fi
+  rm -f "$reg"
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  "$WINESERVER" -w >/dev/null 2>&1 || true
+  echo "$wanted" > "$WINEPREFIX/.hp-settings"
+}
+
+# A Unix path as Wine's drive Z: names it.
+winepath_of() {
+  printf 'Z:%s' "${1//\//\\}"
+}
+
 # The registry as the prefix was made, for the copies of sessions: taken
 # once, with the server down so the files hold everything.
 save_template() {
-  local t="$state/template"
-  if [ -f "$t/.ready" ] && [ ! "$WINEPREFIX/.hp-ready" -nt "$t/.ready" ] && \
-     [ ! "$WINEPREFIX/.hp-com1" -nt "$t/.ready" ]; then
-    return
+  local t="$state/template" stamp
+  if [ -f "$t/.ready" ]; then
+    for stamp in .hp-ready .hp-com1 .hp-settings; do
+      [ ! "$WINEPREFIX/$stamp" -nt "$t/.ready" ] || { rm -f "$t/.ready"; break; }
+    done
+    [ ! -f "$t/.ready" ] || return 0
   fi
   "$WINESERVER" -k >/dev/null 2>&1 || true
   "$WINESERVER" -w >/dev/null 2>&1 || true
@@ -154,6 +231,26 @@ session_owner_id() {
   echo "$1 $(echo "$stat" | cut -d' ' -f20)"
 }
 
+# Whether a wineserver serves the prefix: one listens on the socket in its
+# folder, named after the prefix's device and inode, under /tmp.
+server_running() {
+  local dev ino folder
+  read -r dev ino < <(stat -c '%d %i' "$WINEPREFIX" 2>/dev/null) || return 1
+  folder="$(printf 'server-%x-%x' "$dev" "$ino")"
+  for socket in /tmp/.wine-"$(id -u)"/"$folder"/socket /tmp/wine-*/"$folder"/socket; do
+    [ -S "$socket" ] || continue
+    python3 - "$socket" <<'PY' && return 0
+import socket, sys
+s = socket.socket(socket.AF_UNIX)
+try:
+    s.connect(sys.argv[1])
+except OSError:
+    sys.exit(1)
+PY
+  done
+  return 1
+}
+
 check_version() {
   local ver
   ver="$("$WINE" cmd /c ver 2>/dev/null | tr -d '\r' | grep -o 'Windows [0-9.]*' || true)"
@@ -170,10 +267,18 @@ case "$cmd" in
     display_env
     make_prefix
     map_com1
+    prefix_settings
     save_template
     sweep_sessions
     # A persistent server keeps every program start cheap.
     "$WINESERVER" -p >/dev/null 2>&1 < /dev/null || true
+    check_version
+    ;;
+  prepare)
+    mkdir -p "$state"
+    make_prefix
+    map_com1
+    prefix_settings
     check_version
     ;;
   stop)
@@ -211,6 +316,7 @@ case "$cmd" in
     done
     rm -rf "$kept"
     map_com1
+    prefix_settings
     ;;
   screenshot)
     display_env
@@ -235,7 +341,10 @@ case "$cmd" in
   env)
     display_env
     echo "export WINEPREFIX='$WINEPREFIX' WINEARCH=win64 WINEDEBUG='$WINEDEBUG' DISPLAY='${DISPLAY:-}'"
-    echo "export HP_WINE='$WINE' HP_WINESERVER='$WINESERVER' HP_INSTALL_DIR='$INSTALL_DIR'"
+    echo "export HP_WINE='$WINE' HP_WINESERVER='$WINESERVER' HP_INSTALL_DIR='$INSTALL_DIR' HP_SCREEN='$SCREEN'"
+    ;;
+  server-running)
+    server_running
     ;;
   *)
     echo "wine.sh: unknown command $cmd" >&2

@@ -7,11 +7,14 @@
 #     standard folders of drive C; the large drive_c/windows tree is shared
 #     through hard links except for files Wine or a test may rewrite in
 #     place. Work folders that other tests leave in C:\ are not copied.
-#   - its own wineserver, its own Xvfb display (as large as the build's) and
+#   - its own wineserver, its own Xvfb display (as large as the build's, and
+#     so as the prefix's virtual desktop, tools/wine.sh) and
 #     COM1 pointing into the session: with --fpanel a simulated front panel
 #     of its own is there (tools/fpanel_sim.py), whose state folder the
 #     program finds in HP_FPANEL_STATE; without it COM1 has no device.
 #   - services named by --disable-service disabled before the session starts.
+#   - the tools that the program runs (tools/board.sh, tools/wine.sh run)
+#     act on the session: HP_SESSION names its folder.
 #   - with --stderr FILE the program's standard error goes into FILE: Wine's
 #     debug output of the program and of what it starts lands there
 #     (WINEDEBUG set in a child's environment), for the program to read.
@@ -47,7 +50,7 @@ done
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 wine_sh="$root/tools/wine.sh"
-# The build's WINEPREFIX, HP_WINE and HP_WINESERVER.
+# The build's WINEPREFIX, HP_WINE, HP_WINESERVER and HP_SCREEN.
 eval "$("$wine_sh" env "$build")"
 source_prefix="$WINEPREFIX"
 template="$build/wine-state/template"
@@ -142,7 +145,7 @@ PY
 
 # --- the display -----------------------------------------------------------------
 # -displayfd picks a free display number and writes it to fd 3.
-setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac \
+setsid Xvfb -displayfd 3 -screen 0 "${HP_SCREEN}x24" -nolisten tcp -ac \
   3>"$state/display" >"$state/xvfb.log" 2>&1 </dev/null &
 echo $! > "$state/xvfb.pid"
 for _ in $(seq 1 200); do
@@ -172,6 +175,8 @@ export WINEPREFIX="$copy"
 "$HP_WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
 echo "throwaway_prefix.sh: session $(basename "$session") up on $DISPLAY after ${SECONDS} s" >&2
 set +e
+# The tools the program runs (tools/board.sh ...) act on this session.
+export HP_SESSION="$session"
 if [ -n "$stderr_copy" ]; then
   echo "throwaway_prefix.sh: the program's standard error goes to $stderr_copy" >&2
   "$HP_WINE" "$@" </dev/null 2>"$stderr_copy"
