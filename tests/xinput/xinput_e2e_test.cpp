@@ -1,0 +1,348 @@
+// The installed system as a newcomer meets it: the panel started the way the
+// README says (tools/board.sh BUILD select N, then a start), driven with the
+// X server's own pointer and keyboard (xdotool, XTest), and judged by the
+// screen's pixels: the bar slides off and comes back when the pointer is
+// pushed against the edge, a click on a row puts its tool's window visibly in
+// front, Enter and Esc leave the hardware monitor running, and every board
+// type starts as for the first time without a message box.
+#include <panel_shared.h>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "test_support/input.h"
+#include "test_support/msgbox.h"
+#include "test_support/process.h"
+#include "test_support/unix.h"
+
+namespace {
+
+const wchar_t kPanel[] = L"C:\\Program Files\\Korvane\\HaldenPanel2\\HaldenPanel2.exe";
+constexpr int kBarWidth = 152;
+constexpr int kBarHeight = 631;  // six rows
+
+template <class Pred>
+bool WaitFor(Pred pred, DWORD boundMs = 30000) {
+    return test_support::WaitFor(pred, boundMs, false, 20);
+}
+
+RECT WindowRect(HWND w) {
+    RECT r = {};
+    GetWindowRect(w, &r);
+    return r;
+}
+
+std::vector<DWORD> Pixels(const RECT& r) {
+    return test_support::CaptureScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+std::string Narrow(const std::wstring& w) {
+    std::string out;
+    for (wchar_t c : w) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+// ---- the X server's input ----
+
+std::string Xdo(const std::string& args) {
+    test_support::UnixRun r = test_support::RunUnix("xdotool " + args, 30000);
+    EXPECT_TRUE(r.finished && r.status == 0) << "xdotool " << args << ": " << r.output;
+    return r.output;
+}
+
+// The X pointer moved; Wine has seen it once GetCursorPos tells the place.
+void PointerTo(int x, int y) {
+    Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    EXPECT_TRUE(WaitFor([&] {
+        POINT p = {};
+        return GetCursorPos(&p) && p.x == x && p.y == y;
+    }, 10000)) << "Wine does not see the pointer at " << x << "," << y;
+}
+
+void Click() { Xdo("click 1"); }
+
+// ---- what the screen shows ----
+
+bool IsToolWindow(HWND w) {
+    wchar_t title[128] = {};
+    GetWindowTextW(w, title, 128);
+    for (const wchar_t* tool : {HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_LIGHT, HP_TITLE_CXOCPANEL, HP_TITLE_VESTREL,
+                                HP_TITLE_OCDECK, HP_TITLE_CONFIG})
+        if (wcscmp(title, tool) == 0) return true;
+    return false;
+}
+
+// The message boxes that other processes show, as "program: text" in one
+// line each.
+std::string MessageBoxes() {
+    std::string boxes;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W e = {};
+    e.dwSize = sizeof e;
+    for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e)) {
+        std::wstring text;
+        HWND box = e.th32ProcessID == GetCurrentProcessId() ? nullptr : test_support::FindMessageBox(e.th32ProcessID, &text);
+        if (box && !IsToolWindow(box)) boxes += Narrow(std::wstring(e.szExeFile) + L": " + text) + "\n";
+    }
+    CloseHandle(snap);
+    return boxes;
+}
+
+// The caption over a hovered row: yellow text in the black box of the head.
+std::vector<POINT> CaptionPixels(HWND bar) {
+    RECT r = WindowRect(bar);
+    RECT head = {r.left, r.top, r.right, r.top + 88};
+    std::vector<DWORD> px = Pixels(head);
+    std::vector<POINT> out;
+    for (int y = 0; y < 88; ++y)
+        for (int x = 0; x < kBarWidth; ++x) {
+            DWORD p = px[static_cast<size_t>(y) * kBarWidth + x];
+            int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+            if (red > 150 && green > 150 && blue < 90) out.push_back({x, y});
+        }
+    return out;
+}
+
+class XInputE2E : public testing::Test {
+protected:
+    int screenW = 0, screenH = 0;
+    HANDLE panel = nullptr;
+    HWND bar = nullptr;
+
+    void SetUp() override {
+        screenW = GetSystemMetrics(SM_CXSCREEN);
+        screenH = GetSystemMetrics(SM_CYSCREEN);
+        test_support::UnixRun r = test_support::RunUnix("command -v xdotool");
+        ASSERT_TRUE(r.finished && r.status == 0) << "no xdotool on this machine (tools/setup.sh installs it)";
+        CreateDirectoryW((std::wstring(HP_BUILD_DIR) + L"\\xinput").c_str(), nullptr);
+    }
+
+    void TearDown() override {
+        if (HasFailure()) test_support::SaveScreen(Shot(L"failed"));
+        test_support::EndProcess(panel);
+        test_support::EndWindowOwners({HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_LIGHT, HP_TITLE_CXOCPANEL,
+                                       HP_TITLE_VESTREL, HP_TITLE_OCDECK, HP_TITLE_CONFIG});
+    }
+
+    static std::wstring Shot(const std::wstring& name) {
+        return std::wstring(HP_BUILD_DIR) + L"\\xinput\\" + name + L".bmp";
+    }
+
+    // tools/board.sh BUILD select N, as the README has it.
+    void SelectBoard(int type) {
+        std::string build = test_support::UnixPath(HP_BUILD_DIR);
+        std::string root = test_support::UnixPath(HP_SOURCE_DIR);
+        test_support::UnixRun r = test_support::RunUnix(test_support::ShellQuote(root + "/tools/board.sh") + " " +
+                                                        test_support::ShellQuote(build) + " select " +
+                                                        std::to_string(type), 120000);
+        ASSERT_TRUE(r.finished && r.status == 0) << "board.sh select " << type << ": " << r.output;
+    }
+
+    // The installed panel started; its bar shown at the right edge at four
+    // fifths of the free height, and no message box anywhere.
+    void StartPanel() {
+        PointerTo(screenW / 3, screenH - 20);
+        panel = test_support::Start(kPanel);
+        ASSERT_NE(panel, nullptr);
+        DWORD pid = GetProcessId(panel);
+        const int top = (screenH - kBarHeight) * 4 / 5;
+        ASSERT_TRUE(WaitFor([&] {
+            bar = test_support::FindOwnedDialog(pid, L"HaldenPanel2Class");
+            return (bar && IsWindowVisible(bar) && WindowRect(bar).right == screenW && WindowRect(bar).top == top &&
+                    FindWindowW(HP_DIALOG_CLASS, HP_TITLE_HWM)) ||
+                   test_support::Ended(panel) || !MessageBoxes().empty();
+        }, 120000)) << "no bar";
+        EXPECT_EQ("", MessageBoxes());
+        ASSERT_FALSE(test_support::Ended(panel)) << "the panel ended";
+        ASSERT_NE(bar, nullptr);
+    }
+
+    RECT ShownBarRect() const { return {screenW - kBarWidth, WindowRect(bar).top, screenW, WindowRect(bar).bottom}; }
+
+    // The pointer pushed against the edge brings the bar back; resting on
+    // its head, it keeps it there. The bar's pixels once painted.
+    std::vector<DWORD> ShownBar() {
+        PointerTo(screenW - 1, WindowRect(bar).top + 40);
+        EXPECT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 15000)) << "the bar stays hidden";
+        PointerTo(screenW - kBarWidth / 2, WindowRect(bar).top + 40);
+        EXPECT_TRUE(test_support::WaitUntilStill(ShownBarRect(), 10000, false, 250));
+        return Pixels(ShownBarRect());
+    }
+
+    // The pointer away from the bar: the bar leaves the screen, there and
+    // in the pixels of its place.
+    void WaitUntilSlidOff(const std::vector<DWORD>& shown) {
+        PointerTo(screenW / 3, screenH - 20);
+        ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).left >= screenW; }, 30000)) << "the bar stays";
+        EXPECT_TRUE(WaitFor([&] { return Pixels(ShownBarRect()) != shown; }, 5000)) << "the bar is still drawn";
+    }
+
+    // The pointer pushed against the right edge at the height of row k
+    // brings the bar back; the pointer then enters the row until its caption
+    // shows.
+    void HoverRow(int k) {
+        const int y = WindowRect(bar).top + 88 + 75 * k + 64;
+        PointerTo(screenW - 1, y);
+        ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 15000))
+            << "the pointer at the edge does not bring the bar back";
+        PointerTo(screenW - kBarWidth / 2, y - 30);
+        PointerTo(screenW - kBarWidth / 2, y);
+        ASSERT_TRUE(WaitFor([&] { return CaptionPixels(bar).size() > 20; }, 10000)) << "row " << k << " not hovered";
+    }
+
+    void ClickRow(int k) {
+        ASSERT_NO_FATAL_FAILURE(HoverRow(k));
+        Click();
+    }
+
+    // Closed with the bar's close button; the panel and its tools end.
+    void ClosePanel() {
+        const RECT r = ShownBarRect();
+        PointerTo(screenW - 1, r.bottom - 18);
+        ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 15000)) << "the bar stays hidden";
+        POINT close = {r.left + 122 + 12, r.bottom - 30 + 12};
+        PointerTo(close.x, close.y);
+        ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(close) == GetDlgItem(bar, 0x501); }, 10000));
+        Click();
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(panel, 60000)) << "the panel did not end";
+        EXPECT_TRUE(WaitFor([] { return !FindWindowW(HP_DIALOG_CLASS, HP_TITLE_HWM); }, 30000));
+        test_support::EndProcess(panel);
+    }
+
+    uint32_t PublishedBoardType() {
+        HANDLE m = OpenFileMappingW(FILE_MAP_READ, FALSE, HP_MAP_BOARD_TYPE);
+        if (!m) return 0;
+        uint32_t type = 0;
+        if (auto* view = static_cast<const BoardTypeBlock*>(MapViewOfFile(m, FILE_MAP_READ, 0, 0, sizeof(BoardTypeBlock)))) {
+            type = view->boardType;
+            UnmapViewOfFile(view);
+        }
+        CloseHandle(m);
+        return type;
+    }
+};
+
+// Slides, rows and keys on board 2, whose panel starts the hardware monitor
+// and the profile store hidden.
+TEST_F(XInputE2E, RealPointerAndKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(SelectBoard(2));
+    ASSERT_NO_FATAL_FAILURE(StartPanel());
+    const std::vector<DWORD> shownBar = ShownBar();
+    test_support::SaveScreen(Shot(L"bar"));
+    ASSERT_NO_FATAL_FAILURE(WaitUntilSlidOff(shownBar));
+
+    // The longest caption is whole: a wider font than the one the bar asks
+    // for is cut at the edges of its rectangle (4, 5, 148, 80).
+    ASSERT_NO_FATAL_FAILURE(HoverRow(0));
+    std::vector<POINT> caption = CaptionPixels(bar);
+    ASSERT_FALSE(caption.empty());
+    auto byX = [](const POINT& a, const POINT& b) { return a.x < b.x; };
+    EXPECT_GT(std::min_element(caption.begin(), caption.end(), byX)->x, 4);
+    EXPECT_LT(std::max_element(caption.begin(), caption.end(), byX)->x, 147);
+
+    // The light editor shows itself; the profile store shows from its row,
+    // in front of it; the light editor's row brings it back in front: its
+    // own pixels again where the two overlap.
+    ASSERT_NO_FATAL_FAILURE(ClickRow(2));
+    HWND light = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (light = FindWindowW(HP_DIALOG_CLASS, HP_TITLE_LIGHT)) && IsWindowVisible(light); },
+                        60000)) << "no light editor";
+    PointerTo(screenW / 3, screenH - 20);
+    ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).left >= screenW; }, 30000));
+    const RECT lightRect = WindowRect(light);
+    test_support::WaitUntilStill(lightRect, 5000, false, 250);
+    const std::vector<DWORD> lightAlone = Pixels(lightRect);
+    test_support::SaveScreen(Shot(L"light"));
+
+    HWND deck = FindWindowW(HP_DIALOG_CLASS, HP_TITLE_OCDECK);
+    ASSERT_NE(deck, nullptr) << "the panel did not start the profile store";
+    EXPECT_FALSE(IsWindowVisible(deck));
+    RECT overlap = {};
+    ASSERT_NO_FATAL_FAILURE(ClickRow(4));
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(deck) != FALSE; }, 30000)) << "the profile store not shown";
+    RECT deckRect = WindowRect(deck);
+    ASSERT_TRUE(IntersectRect(&overlap, &deckRect, &lightRect)) << "the windows do not overlap";
+    // Only the pixels of the editor's shaped window: outside its region the
+    // window behind it shows.
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    const bool shaped = GetWindowRgn(light, shape) != ERROR;
+    auto lightPart = [&](const std::vector<DWORD>& whole, const RECT& from) {
+        std::vector<DWORD> part;
+        for (int y = overlap.top; y < overlap.bottom; ++y)
+            for (int x = overlap.left; x < overlap.right; ++x)
+                if (!shaped || PtInRegion(shape, x - lightRect.left, y - lightRect.top))
+                    part.push_back(whole[static_cast<size_t>(y - from.top) * (from.right - from.left) + (x - from.left)]);
+        return part;
+    };
+    auto overlapNow = [&] { return lightPart(Pixels(overlap), overlap); };
+    const std::vector<DWORD> lightThere = lightPart(lightAlone, lightRect);
+    ASSERT_GT(lightThere.size(), 1000u);
+    EXPECT_TRUE(WaitFor([&] { return overlapNow() != lightThere; }, 15000))
+        << "the profile store is not drawn in front of the light editor";
+    test_support::SaveScreen(Shot(L"deck_in_front"));
+
+    ASSERT_NO_FATAL_FAILURE(ClickRow(2));
+    PointerTo(screenW / 3, screenH - 20);
+    EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == light; }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return overlapNow() == lightThere; }, 15000))
+        << "the light editor is the foreground window but not drawn in front";
+    DeleteObject(shape);
+    test_support::SaveScreen(Shot(L"light_in_front"));
+
+    // The hardware monitor, shown from its row; Enter and Esc on it, then
+    // its own hide button: the keys came before the click, so once it is
+    // hidden they have been handled, and it still runs.
+    ASSERT_NO_FATAL_FAILURE(ClickRow(0));
+    HWND monitor = FindWindowW(HP_DIALOG_CLASS, HP_TITLE_HWM);
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(monitor) != FALSE; }, 30000)) << "the monitor not shown";
+    const RECT m = WindowRect(monitor);
+    PointerTo(m.left + 120, m.top + 60);  // its head: a drag place
+    Click();
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == monitor; }, 10000)) << "the click did not activate it";
+    DWORD monitorPid = 0;
+    GetWindowThreadProcessId(monitor, &monitorPid);
+    HANDLE monitorProcess = OpenProcess(SYNCHRONIZE, FALSE, monitorPid);
+    ASSERT_NE(monitorProcess, nullptr);
+    Xdo("key Return");
+    Xdo("key Escape");
+    PointerTo(m.left + 468, m.top + 88);
+    Click();
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(monitor); }, 15000)) << "the hide button did nothing";
+    EXPECT_TRUE(IsWindow(monitor)) << "Enter or Esc ended the hardware monitor";
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(monitorProcess, 0)) << "the hardware monitor ended";
+    CloseHandle(monitorProcess);
+    EXPECT_EQ("", MessageBoxes());
+    ASSERT_NO_FATAL_FAILURE(ClosePanel());
+}
+
+// tools/board.sh BUILD select N, then a start: the first start on that
+// board each time, whatever board the start before imported, so the bar
+// shows without a message box. The bar of the first and the last start (the
+// same board) is the same pixel for pixel.
+TEST_F(XInputE2E, EachSelectedBoardStartsAsTheFirstTime) {
+    std::vector<DWORD> first;
+    for (int type : {2, 1, 3, 4, 2}) {
+        SCOPED_TRACE("board type " + std::to_string(type));
+        ASSERT_NO_FATAL_FAILURE(SelectBoard(type));
+        ASSERT_NO_FATAL_FAILURE(StartPanel());
+        EXPECT_EQ(static_cast<uint32_t>(type == 3 ? 2 : type), PublishedBoardType());
+        std::vector<DWORD> shown = ShownBar();
+        test_support::SaveScreen(Shot(L"board" + std::to_wstring(type)));
+        if (first.empty()) {
+            first = shown;
+        } else if (type == 2) {
+            EXPECT_TRUE(shown == first) << "the bar looks different on the second start";
+        }
+        ASSERT_NO_FATAL_FAILURE(ClosePanel());
+    }
+}
+
+}  // namespace
