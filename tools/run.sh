@@ -7,12 +7,12 @@
 #                      (tools/board.sh BUILD select N). Without N the board
 #                      chosen last stays, the default one when none was.
 #
-# The programs run in a Wine virtual desktop (tools/wine.sh). Without a
-# DISPLAY it is the screen of an Xvfb of its own, and a walk along the bar
-# saves screenshots into build/screens/. With a DISPLAY the desktop is as
-# large as that display, and once the panel has ended, what this script
-# started ends too: the simulated front panel and, when it did not run
-# before, the prefix's wineserver with every program it still serves.
+# Without a DISPLAY it runs on an Xvfb of its own, and a walk along the bar
+# saves screenshots into build/screens/. With a DISPLAY the programs run in
+# a Wine virtual desktop as large as that display (tools/wine.sh), and once
+# the panel has ended, what this script started ends too: the simulated
+# front panel and, when it did not run before, the prefix's wineserver with
+# every program it still serves.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"

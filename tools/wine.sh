@@ -20,9 +20,6 @@
 # BUILD/wine-sessions: a copy of the prefix whose registry comes from
 # wine-state/template (the registry as the prefix was made, saved by start),
 # its own wineserver, Xvfb and, on request, simulated front panel.
-#
-# Every program of the prefix runs in a Wine virtual desktop as large as the
-# Xvfb screen (see prefix_settings).
 set -euo pipefail
 
 cmd="${1:?command}"
@@ -108,14 +105,14 @@ map_com1() {
 
 # What the screen shows has to be what Windows would show, and the same at
 # every run:
-#  - A Wine virtual desktop of the whole screen for every program: Wine then
-#    stacks, activates, captions and minimises the windows itself as Windows
-#    does (with X alone, or a window manager, a window made the foreground
-#    can stay behind another one, a minimised window stays, message boxes
-#    lack their title bar), and every pointer move on the screen is Wine's,
-#    so a low-level mouse hook sees the pointer also where no window is.
-#    The desktop is taken when a wineserver makes its first window, so the
-#    server is restarted after a change.
+#  - The size of a Wine virtual desktop of the whole screen ("Default"),
+#    taken by the programs that run in it: tools/run.sh on a display of
+#    one's own, and test sessions made with --desktop (throwaway_prefix.sh).
+#    There Wine stacks, activates, captions and minimises the windows itself
+#    as Windows does (with X alone a window made the foreground can stay
+#    behind another one, a minimised window stays, message boxes lack their
+#    title bar), and every pointer move on the screen is Wine's, so a
+#    low-level mouse hook sees the pointer also where no window is.
 #  - Fonts: Wine's own (Tahoma for "MS Shell Dlg", the system fonts) copied
 #    into the prefix, and the faces the programs ask for that Windows brings
 #    replaced by metric-compatible ones of the machine; without them Wine
@@ -130,7 +127,7 @@ FONT_REPLACEMENTS=(
 )
 prefix_settings() {
   local wanted reg pair
-  wanted="$SCREEN ${FONT_REPLACEMENTS[*]} $(ls "$WINE_FONTS" 2>/dev/null | tr '\n' ' ')"
+  wanted="desktop $SCREEN ${FONT_REPLACEMENTS[*]} $(ls "$WINE_FONTS" 2>/dev/null | tr '\n' ' ')"
   [ "$(cat "$WINEPREFIX/.hp-settings" 2>/dev/null)" != "$wanted" ] || return 0
   if [ -d "$WINE_FONTS" ]; then
     cp -p "$WINE_FONTS"/*.ttf "$WINE_FONTS"/*.fon "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
@@ -138,7 +135,8 @@ prefix_settings() {
   reg="$(mktemp --suffix=.reg)"
   {
     printf 'Windows Registry Editor Version 5.00\r\n\r\n'
-    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n"Desktop"="Default"\r\n\r\n'
+    # Which programs take the desktop is not the prefix's choice.
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n"Desktop"=-\r\n\r\n'
     printf '[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"Default"="%s"\r\n\r\n' "$SCREEN"
     printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
     for pair in "${FONT_REPLACEMENTS[@]}"; do
