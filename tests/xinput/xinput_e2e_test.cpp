@@ -329,13 +329,15 @@ TEST_F(XInputE2E, RealPointerAndKeyboard) {
 // same board) is the same pixel for pixel.
 TEST_F(XInputE2E, EachSelectedBoardStartsAsTheFirstTime) {
     std::vector<DWORD> first;
+    int start = 0;
     for (int type : {2, 1, 3, 4, 2}) {
+        ++start;
         SCOPED_TRACE("board type " + std::to_string(type));
         ASSERT_NO_FATAL_FAILURE(SelectBoard(type));
         ASSERT_NO_FATAL_FAILURE(StartPanel());
         EXPECT_EQ(static_cast<uint32_t>(type == 3 ? 2 : type), PublishedBoardType());
         std::vector<DWORD> shown = ShownBar();
-        test_support::SaveScreen(Shot(L"board" + std::to_wstring(type)));
+        test_support::SaveScreen(Shot(L"start" + std::to_wstring(start) + L"_board" + std::to_wstring(type)));
         if (first.empty()) {
             first = shown;
         } else if (type == 2) {
