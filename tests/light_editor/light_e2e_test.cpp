@@ -27,7 +27,7 @@
 #include "test_support/light_file.h"
 #include "test_support/msgbox.h"
 #include "test_support/process.h"
-#include "x_input.h"
+#include "test_support/x_input.h"
 
 namespace {
 
@@ -558,7 +558,7 @@ TEST_F(LightE2E, ItemListEscKeysAndWheelKeepShownAndSelectedInStep) {
     auto press = [&](int id) {
         HWND c = Control(id);
         POINT p = centre(WindowRect(c));
-        return c && xinput::ClickAt(p.x, p.y);
+        return c && test_support::xinput::ClickAt(p.x, p.y);
     };
     // What the screen shows of a window once its paint has arrived.
     auto pixels = [](HWND w) {
@@ -574,7 +574,7 @@ TEST_F(LightE2E, ItemListEscKeysAndWheelKeepShownAndSelectedInStep) {
     const std::vector<DWORD> ringFace = pixels(list), ringSteps = pixels(StepList());
     const POINT face = centre(WindowRect(list));
 
-    ASSERT_TRUE(xinput::ClickAt(face.x, face.y));
+    ASSERT_TRUE(test_support::xinput::ClickAt(face.x, face.y));
     ASSERT_TRUE(WaitFor(dropped, 10000)) << "the list did not open";
     // The drop-down list's window; entry 1 lies one entry height below the
     // top of its client area.
@@ -592,11 +592,11 @@ TEST_F(LightE2E, ItemListEscKeysAndWheelKeepShownAndSelectedInStep) {
     ClientToScreen(drop, &blink);
     RECT dropRect = WindowRect(drop);
     blink.x = (dropRect.left + dropRect.right) / 2;
-    ASSERT_TRUE(xinput::MoveTo(blink.x, blink.y));
+    ASSERT_TRUE(test_support::xinput::MoveTo(blink.x, blink.y));
     // The open list marks the entry under the pointer.
     ASSERT_TRUE(WaitFor([&] { return selected() == 1; }, 10000)) << "the pointer's entry is not marked";
     Shot(L"item_list_open");
-    ASSERT_TRUE(xinput::Key("Escape"));
+    ASSERT_TRUE(test_support::xinput::Key("Escape"));
     ASSERT_TRUE(WaitFor([&] { return !dropped(); }, 10000)) << "Esc did not close the list";
     EXPECT_TRUE(showing(0)) << "selected " << selected() << ", " << Rows() << " rows shown";
     EXPECT_TRUE(pixels(list) == ringFace) << "the list's face shows another item";
@@ -606,12 +606,12 @@ TEST_F(LightE2E, ItemListEscKeysAndWheelKeepShownAndSelectedInStep) {
     // Config, LED 0 (mask bit 7), SaveAs: Ring's first step only.
     POINT row = centre(WindowRect(StepList()));
     row.y = WindowRect(StepList()).top + 20;
-    ASSERT_TRUE(xinput::ClickAt(row.x, row.y));
+    ASSERT_TRUE(test_support::xinput::ClickAt(row.x, row.y));
     ASSERT_TRUE(press(IDC_CONFIG_PATTERN));
     ASSERT_TRUE(WaitFor([&] { return Control(IDC_CLOSE_CONFIG) != nullptr; }, 10000)) << "no LED editor page";
     POINT led;
     ASSERT_TRUE(LedPoint(0, &led));
-    ASSERT_TRUE(xinput::ClickAt(led.x, led.y));
+    ASSERT_TRUE(test_support::xinput::ClickAt(led.x, led.y));
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(Control(IDC_SAVE)) != FALSE; }, 10000)) << "the LED did not change";
     ASSERT_TRUE(press(IDC_SAVE));
     ASSERT_TRUE(WaitFor([&] { return !IsWindowEnabled(Control(IDC_SAVE)); }, 10000)) << "not saved";
@@ -626,18 +626,18 @@ TEST_F(LightE2E, ItemListEscKeysAndWheelKeepShownAndSelectedInStep) {
     for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(wire[i], Led(LED_REG_DATA + i)) << "byte " << i;
 
     // The keyboard's focus back in the list: opened and closed again.
-    ASSERT_TRUE(xinput::ClickAt(face.x, face.y));
+    ASSERT_TRUE(test_support::xinput::ClickAt(face.x, face.y));
     ASSERT_TRUE(WaitFor(dropped, 10000)) << "the list did not open";
-    ASSERT_TRUE(xinput::Key("Escape"));
+    ASSERT_TRUE(test_support::xinput::Key("Escape"));
     ASSERT_TRUE(WaitFor([&] { return !dropped(); }, 10000));
     ASSERT_TRUE(showing(0));
-    ASSERT_TRUE(xinput::Key("Down"));
+    ASSERT_TRUE(test_support::xinput::Key("Down"));
     EXPECT_TRUE(showing(1)) << "Down: selected " << selected() << ", " << Rows() << " rows shown";
-    ASSERT_TRUE(xinput::Key("Up"));
+    ASSERT_TRUE(test_support::xinput::Key("Up"));
     EXPECT_TRUE(showing(0)) << "Up: selected " << selected() << ", " << Rows() << " rows shown";
-    ASSERT_TRUE(xinput::Wheel(face.x, face.y, -1));
+    ASSERT_TRUE(test_support::xinput::Wheel(face.x, face.y, -1));
     EXPECT_TRUE(showing(1)) << "wheel down: selected " << selected() << ", " << Rows() << " rows shown";
-    ASSERT_TRUE(xinput::Wheel(face.x, face.y, 1));
+    ASSERT_TRUE(test_support::xinput::Wheel(face.x, face.y, 1));
     EXPECT_TRUE(showing(0)) << "wheel up: selected " << selected() << ", " << Rows() << " rows shown";
 
     // Nothing is left to save: the panel's close ends the editor without a

@@ -21,6 +21,7 @@
 #include "test_support/msgbox.h"
 #include "test_support/process.h"
 #include "test_support/unix.h"
+#include "test_support/x_input.h"
 
 namespace {
 
@@ -51,10 +52,9 @@ std::string Narrow(const std::wstring& w) {
 
 // ---- the X server's input ----
 
-std::string Xdo(const std::string& args) {
-    test_support::UnixRun r = test_support::RunUnix("xdotool " + args, 30000);
-    EXPECT_TRUE(r.finished && r.status == 0) << "xdotool " << args << ": " << r.output;
-    return r.output;
+void Xdo(const std::string& args) {
+    std::string output;
+    EXPECT_TRUE(test_support::xinput::Xdotool(args, &output)) << "xdotool " << args << ": " << output;
 }
 
 // The X pointer moved; Wine has seen it once GetCursorPos tells the place.

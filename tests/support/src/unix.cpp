@@ -31,7 +31,9 @@ UnixRun RunUnix(const std::string& command, DWORD boundMs) {
     UnixRun run;
     wchar_t cwd[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, cwd);
-    std::wstring base = std::wstring(cwd) + L"\\unix-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+    // The files need a Unix path: the build folder when the test left it.
+    std::wstring folder = UnixPath(cwd).empty() ? std::wstring(HP_BUILD_DIR) : std::wstring(cwd);
+    std::wstring base = folder + L"\\unix-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                         std::to_wstring(InterlockedIncrement(&counter));
     std::wstring outFile = base + L".out", doneFile = base + L".done";
     std::string unixOut = UnixPath(outFile), unixDone = UnixPath(doneFile);
