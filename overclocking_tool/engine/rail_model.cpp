@@ -381,8 +381,15 @@ void CMBTypeManager::ApplyRail(int rail) {
                     break;
                 case 3:
                     if (r.settled) {
+                        // The level and the range are two writes; between them the rail
+                        // runs at one of them with the other's old setting. Into the low
+                        // range the range goes first, into the high one the level: the
+                        // state between then never lies above both the old and the new
+                        // voltage, whatever the old setting was.
+                        const bool low = r.index < 16;
+                        if (low) IT8720FSetGpio(bus_, *Module<CIT8720F>(3, 1), true);
                         KorOneWriteLevel(bus_, *Module<CKorOne>(3, 0), static_cast<uint8_t>(r.index & 15));
-                        IT8720FSetGpio(bus_, *Module<CIT8720F>(3, 1), r.index < 16);
+                        if (!low) IT8720FSetGpio(bus_, *Module<CIT8720F>(3, 1), false);
                     }
                     break;
                 case 5:

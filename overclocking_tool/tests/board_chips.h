@@ -2,6 +2,7 @@
 // tests on the fake, and the start traces they give.
 #pragma once
 
+#include "engine/rail_model.h"
 #include "fake_chips.h"
 
 namespace octest {
@@ -60,6 +61,25 @@ inline void Type4Chips(FakeChips& c) {
 
 inline Lines Type4StartTrace() {
     return {"E CFD?", "E C90?", "E C91?", "E C4A?", "E C4B?", "E C49?", "E C48?", "E C4C?", "E C4D?"};
+}
+
+// Board type 1's rail 3 through a trace of writes: its volts (table A) after
+// each write that moves it, from a level and a range switch as they were.
+// Level writes are "S 5E 05=.." (the level in the high nibble), range
+// writes "<gpioPort>=.." (bit 3 set: the low range).
+inline std::vector<float> Rail3Volts(const Lines& trace, int level, bool low, const std::string& gpioPort) {
+    std::vector<float> volts;
+    for (const std::string& l : trace) {
+        unsigned v = 0;
+        if (l.rfind("S 5E 05=", 0) == 0 && sscanf(l.c_str() + 8, "%x", &v) == 1)
+            level = static_cast<int>(v >> 4);
+        else if (l.rfind(gpioPort + "=", 0) == 0 && sscanf(l.c_str() + gpioPort.size() + 1, "%x", &v) == 1)
+            low = (v & 0x08) != 0;
+        else
+            continue;
+        volts.push_back(oc::TableA()[(low ? 0 : 16) | level]);
+    }
+    return volts;
 }
 
 }  // namespace octest

@@ -2,6 +2,7 @@
 // Apply per rail, front panel codes and the temperature preset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "board_chips.h"
@@ -289,7 +290,7 @@ TEST(RailApply, WritesEachRailsCode) {
                     "S E0 1D=00", "S E0 1D=55", "S E0 1D=00", "S E0 19=00", "S E0 18=4C", "S E0 1D=55",
                     "S E0 19=10"}, 1},
         {1, 2, 40, {}, 1},
-        {1, 3, 15, {"S 5E 05=FF", "S 5E 06=FF", "P A01?", "P A01=08"}, 0},   // low range: GPIO set
+        {1, 3, 15, {"P A01?", "P A01=08", "S 5E 05=FF", "S 5E 06=FF"}, 0},   // low range: GPIO set first
         {1, 3, 16, {"S 5E 05=00", "S 5E 06=00", "P A01?", "P A01=00"}, 0},   // high range: GPIO clear
         {1, 4, 9, {}, 1},
         {1, 5, 4, {"S 5E 07=44", "S 5E 08=44"}, 0},
@@ -334,6 +335,32 @@ TEST(RailApply, FailedStartReadsWriteOnlyWhatTheUserChose) {
     t.m->StepRail(1, RailGroupChipset, 1);  // rail 5
     t.m->ApplyRail(5);
     EXPECT_EQ(Joined({"S 5E 07=11", "S 5E 08=11"}), Joined(t.chips.Take()));
+}
+
+// Rail 3's level and range switch are two writes. Between them the rail
+// runs at one new and one old setting, which must not lie above both the
+// old and the new voltage (level 15 in the high range is 2.883 V).
+TEST(RailApply, Rail3NeverPassesAboveBothEnds) {
+    struct Case {
+        int32_t from, to;
+    } cases[] = {{16, 15}, {15, 16}, {31, 0}, {0, 31}, {20, 3}, {3, 20}, {18, 22}, {4, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        auto t = Model::Of(1);
+        const_cast<VoltageRail*>(t->m->Rail(3))->index = c.from;
+        t->m->ApplyRail(3);
+        int level = t->chips.Slave(0x5E)[5] >> 4;
+        bool low = (t->chips.ports[0xA01] & 0x08) != 0;
+        ASSERT_EQ(c.from, (low ? 0 : 16) | level);
+        t->chips.Take();
+        const_cast<VoltageRail*>(t->m->Rail(3))->index = c.to;
+        t->m->ApplyRail(3);
+        std::vector<float> volts = Rail3Volts(t->chips.Take(), level, low, "P A01");
+        ASSERT_FALSE(volts.empty());
+        EXPECT_FLOAT_EQ(TableA()[c.to], volts.back());
+        float ceiling = std::max(TableA()[c.from], TableA()[c.to]);
+        for (float v : volts) EXPECT_LE(v, ceiling);
+    }
 }
 
 // ---- the front panel's codes ----
@@ -444,7 +471,7 @@ TEST(RailPreset, WritesRails0To3) {
                              {"S E0 1D=55", "S E0 19=00", "S E0 1D=55", "S E0 29=29", "S E0 1D=00", "S E0 1D=55",
                               "S E0 1D=00", "S E0 1D=55", "S E0 1D=00", "S E0 19=00", "S E0 18=0F", "S E0 1D=55",
                               "S E0 19=10"},
-                             {"S 5E 05=66", "S 5E 06=66", "P A01?", "P A01=08"}});
+                             {"P A01?", "P A01=08", "S 5E 05=66", "S 5E 06=66"}});
     EXPECT_EQ(Joined(expected), Joined(t->chips.Take()));
 
     for (uint32_t type : {2u, 4u}) {

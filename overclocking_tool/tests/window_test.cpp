@@ -575,7 +575,8 @@ TEST_F(OcWindow, CalibrationRequestAppliesThePresetAndClosesTheCalibrationTool) 
     PostMessageW(dialog, request, 0, 0);
     ExpectBox(pid, L"Cannot find CxOcPanel.exe");
     EXPECT_TRUE(WaitFor([&] { return Smbus(0xE0, 0x100) == 1418750u; })) << "VID 31 for 41 degrees";
-    EXPECT_EQ(4u, Smbus(0x5E, 0x105));
+    // Rail 3 comes after the report that rail 1 brought up.
+    EXPECT_TRUE(WaitFor([&] { return Smbus(0x5E, 0x105) == 4u; })) << Smbus(0x5E, 0x105);
     EXPECT_EQ(0, CalibrationWindow::exits);
 }
 

@@ -38,7 +38,7 @@ inline std::vector<Lines> GoldenType1Apply() {
         {"S E0 1D=55", "S E0 19=00", "S E0 1D=55", "S E0 29=29", "S E0 1D=00", "S E0 1D=55", "S E0 1D=00",
          "S E0 1D=55", "S E0 1D=00", "S E0 19=00", "S E0 18=31", "S E0 1D=55", "S E0 19=10"},  // VID 0x31
         {},                                                             // uP6262: never written
-        {"S 5E 05=44", "S 5E 06=44", "P 801?", "P 801=FF"},             // level 4, low range
+        {"P 801?", "P 801=FF", "S 5E 05=44", "S 5E 06=44"},             // low range first, then level 4
         {},
         {"S 5E 07=44", "S 5E 08=44"},
         {},

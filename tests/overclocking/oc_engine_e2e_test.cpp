@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "board_chips.h"
 #include "board_control.h"
 #include "board_trace.h"
 #include "chips/clockgen.h"
@@ -384,6 +386,37 @@ TEST_F(OcBoard, FaultPerChipWritesNothingBack) {
             drvtest::BoardOp(g_device, BOARD_OP_FAULT_CLEAR);
             EXPECT_EQ(230u, Smbus(0x54, 3)) << "the KorTwo code stays as it was";
         }
+    }
+}
+
+// ---- rails: what lies between two writes ----
+
+// Rail 3 across the boundary of its two ranges and back: the state between
+// the level write and the range switch is above neither end.
+TEST_F(OcBoard, Rail3AcrossItsRangesNeverPassesAboveBothEnds) {
+    Board(1);
+    auto rails = Rails();
+    while (rails->Rail(3)->index < 16) rails->StepRail(3, RailGroupCpu, 1);
+    rails->ApplyRail(3);
+    ASSERT_EQ(0u, Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x5E), 0x105));
+    ASSERT_EQ(0u, Get(BOARD_DEV_PORT, 0x801, 0x100)) << "range pin low: the high range";
+    struct Step {
+        int up;
+        int32_t to;
+        uint32_t level, pin;
+    } steps[] = {{0, 15, 15, 1}, {1, 16, 0, 0}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.to);
+        int32_t from = rails->Rail(3)->index;
+        ClearLog();
+        rails->StepRail(3, RailGroupCpu, st.up);
+        rails->ApplyRail(3);
+        std::vector<float> volts = Rail3Volts(Trace(), from & 15, from < 16, "P 801");
+        ASSERT_FALSE(volts.empty());
+        EXPECT_FLOAT_EQ(TableA()[st.to], volts.back());
+        for (float v : volts) EXPECT_LE(v, std::max(TableA()[from], TableA()[st.to]));
+        EXPECT_EQ(st.level, Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x5E), 0x105));
+        EXPECT_EQ(st.pin, Get(BOARD_DEV_PORT, 0x801, 0x100));
     }
 }
 
