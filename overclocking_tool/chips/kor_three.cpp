@@ -3,16 +3,18 @@
 
 namespace oc {
 
-bool IsEcVcoreDirect(ChipBus& bus) {
+bool IsEcVcoreDirect(ChipBus& bus, bool* read) {
     BYTE v = 0;
-    EcRead(*bus.io, EC_VCORE_MODE, &v);
+    bool ok = EcRead(*bus.io, EC_VCORE_MODE, &v) != FALSE;
+    if (read) *read = ok;
     return v == 1;
 }
 
 // An unreadable lock register counts as locked: nothing is then written.
-bool IsEcVcoreLocked(ChipBus& bus) {
+bool IsEcVcoreLocked(ChipBus& bus, bool* read) {
     BYTE v = 0;
-    EcRead(*bus.io, EC_VCORE_LOCK, &v);
+    bool ok = EcRead(*bus.io, EC_VCORE_LOCK, &v) != FALSE;
+    if (read) *read = ok;
     return (v & 0x10) != 0 || v == 0;
 }
 

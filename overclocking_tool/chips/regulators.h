@@ -105,8 +105,9 @@ enum : DWORD {
     EC_RAIL_REQUEST = 0xCAF,
     EC_VCORE_MODE = 0xCFD,
 };
-bool IsEcVcoreDirect(ChipBus& bus);
-bool IsEcVcoreLocked(ChipBus& bus);
+// *read (when given) tells whether the controller answered.
+bool IsEcVcoreDirect(ChipBus& bus, bool* read = nullptr);
+bool IsEcVcoreLocked(ChipBus& bus, bool* read = nullptr);
 // false when a register it needed could not be read (the index is then
 // computed from 0 for that register).
 bool ReadEcVcoreIndex(ChipBus& bus, const EcVcoreMode& mode, int32_t* index);

@@ -121,6 +121,7 @@ bool CMBTypeManager::IsRemoteRailItem(uint8_t item) const {
 
 float CMBTypeManager::ValueAt(int rail, int32_t index) const {
     const VoltageRail& r = rails_[rail];
+    if (index < 0) return 0.0f;  // unknown
     if (builtType_ == 1) {
         switch (rail) {
             case 0: return static_cast<float>(1.0 + 0.075 * (7 - index));
@@ -151,11 +152,11 @@ void CMBTypeManager::BuildType1() {
         auto it = std::make_unique<CIT8266R>();
         if (it->slave) IT8266RPulse(bus_, *it);
         int32_t level = 0;
-        r.settled = IT8266RReadLevel(bus_, *it, &level);
+        bool read = IT8266RReadLevel(bus_, *it, &level);
         r.modules.push_back(std::move(it));
         r.lowIndex = 0;
         r.highIndex = 7;
-        r.index = level;
+        r.index = read ? level : -1;
     }
     // Rail 1: VT1115M. A chip that answers with no valid VID gets 0x4C
     // (1.1375 V), at most twice; a chip that does not answer gets nothing.
@@ -170,7 +171,6 @@ void CMBTypeManager::BuildType1() {
             VT1115MWriteVid(bus_, *vt, 0x4C);
             v = VT1115MReadVid(bus_, *vt, &index, &read);
         }
-        r.settled = index >= 0;
         r.modules.push_back(std::move(vt));
         r.lowIndex = 0;
         r.highIndex = kVidHighIndex;
@@ -198,12 +198,11 @@ void CMBTypeManager::BuildType1() {
         }
         int32_t level = 0;
         bool levelKnown = KorOneReadLevel(bus_, *kor, &level);
-        r.settled = rangeKnown && levelKnown;
         r.modules.push_back(std::move(kor));
         r.modules.push_back(std::move(sio));
         r.table = TableA();
         r.highIndex = 31;
-        r.index = rangeBase | level;
+        r.index = rangeKnown && levelKnown ? (rangeBase | level) : -1;
     }
     // Rail 4: uP6262 channel 3.
     {
@@ -221,11 +220,11 @@ void CMBTypeManager::BuildType1() {
         const int32_t channels[2] = {7, 8};
         KorOneInit(bus_, *kor, channels, 8);
         int32_t level = 0;
-        r.settled = KorOneReadLevel(bus_, *kor, &level);
+        bool read = KorOneReadLevel(bus_, *kor, &level);
         r.modules.push_back(std::move(kor));
         r.table.assign(TableA().begin(), TableA().begin() + 16);
         r.highIndex = 15;
-        r.index = level;
+        r.index = read ? level : -1;
     }
     // Rail 6: uP6262 channel 1.
     {
@@ -272,7 +271,8 @@ void CMBTypeManager::BuildType2() {
         r.highIndex = 65;
     }
     // The KorTwo rails in rail order: a code outside the rail's range is
-    // brought inside and written back, but only when the chip answered.
+    // brought inside and written back, but only when the chip answered; a
+    // rail whose chip did not answer stays unknown.
     for (int rail = 1; rail < 8; ++rail) {
         const KorTwoRail* k = nullptr;
         for (const KorTwoRail& c : kKorTwoRails)
@@ -287,7 +287,6 @@ void CMBTypeManager::BuildType2() {
             c = c < k->lowCode ? k->lowCode : k->highCode;
             if (read) KorTwoWriteLevel(bus_, *kor, static_cast<uint8_t>(c));
         }
-        r.settled = read;
         r.modules.push_back(std::move(kor));
         for (int code2 = k->lowCode; code2 <= k->highCode; ++code2) {
             switch (rail) {
@@ -297,7 +296,7 @@ void CMBTypeManager::BuildType2() {
             }
         }
         r.highIndex = k->highCode - k->lowCode;
-        r.index = c - k->lowCode;
+        r.index = read ? c - k->lowCode : -1;
     }
     for (int i = 0; i < 8; ++i) rails_[i].value = ValueAt(i, rails_[i].index);
 }
@@ -307,10 +306,12 @@ void CMBTypeManager::BuildType4() {
     {
         VoltageRail& r = rails_[0];
         r.modules.push_back(std::make_unique<CKorThree>());
-        ecMode_.direct = IsEcVcoreDirect(bus_);
-        ecMode_.locked = IsEcVcoreLocked(bus_);
+        // Without the mode flags the index cannot be read either.
+        bool modeRead = false, lockRead = false;
+        ecMode_.direct = IsEcVcoreDirect(bus_, &modeRead);
+        ecMode_.locked = IsEcVcoreLocked(bus_, &lockRead);
         int32_t index = 0;
-        bool read = ReadEcVcoreIndex(bus_, ecMode_, &index);
+        bool read = modeRead && lockRead && ReadEcVcoreIndex(bus_, ecMode_, &index);
         if (ecMode_.direct) {
             for (int i = 0; i < 127; ++i) r.table.push_back(static_cast<float>(0.01 * i));
             r.lowIndex = 0;
@@ -320,19 +321,18 @@ void CMBTypeManager::BuildType4() {
             r.lowIndex = 60;
             r.highIndex = 266;
         }
-        r.index = index < r.lowIndex ? r.lowIndex : index > r.highIndex ? r.highIndex : index;
-        r.settled = read && !(ecMode_.locked && !ecMode_.direct);
+        r.index = !read ? -1 : index < r.lowIndex ? r.lowIndex : index > r.highIndex ? r.highIndex : index;
     }
     for (int rail = 1; rail <= 6; ++rail) {
         VoltageRail& r = rails_[rail];
         const EcRail& e = kEcRails[rail];
         r.modules.push_back(std::make_unique<CKorThree>());
         BYTE code = 0;
-        r.settled = EcRead(*bus_.io, e.reg + 8, &code) != FALSE;
+        bool read = EcRead(*bus_.io, e.reg + 8, &code) != FALSE;
         int c = code < e.lowCode ? e.lowCode : code > e.highCode ? e.highCode : code;
         for (int code2 = e.lowCode; code2 <= e.highCode; ++code2) r.table.push_back(Code33(code2));
         r.highIndex = e.highCode - e.lowCode;
-        r.index = c - e.lowCode;
+        r.index = read ? c - e.lowCode : -1;
     }
     for (int i = 0; i < 7; ++i) rails_[i].value = ValueAt(i, rails_[i].index);
 }
@@ -344,33 +344,38 @@ float CMBTypeManager::GetRailValue(int row, RailGroup group) const {
     return rail < 0 ? -1.0f : rails_[rail].value;
 }
 
+bool CMBTypeManager::RailKnown(int row, RailGroup group) const {
+    int rail = RailOf(row, group);
+    return rail >= 0 && rails_[rail].index >= 0;
+}
+
 void CMBTypeManager::StepRail(int row, RailGroup group, int up) {
     int rail = RailOf(row, group);
     if (rail < 0) return;
     VoltageRail& r = rails_[rail];
-    // Board type 1's rails 0 and 1 count downwards from the highest voltage;
-    // rail 1 without a valid reading stays where it is.
+    // An unknown rail has nowhere to step from: a guess could lie anywhere.
+    if (r.index < 0) return;
+    // Board type 1's rails 0 and 1 count downwards from the highest voltage.
     bool inverted = builtType_ == 1 && (rail == 0 || rail == 1);
-    if (builtType_ == 1 && rail == 1 && r.index < 0) return;
     int32_t next = r.index + ((up != 0) != inverted ? 1 : -1);
     if (next >= r.lowIndex && next <= r.highIndex) SetIndex(rail, next);
-    r.settled = true;
 }
 
 void CMBTypeManager::ApplyRail(int rail) {
     if (!Current() || rail < 0 || rail >= static_cast<int>(rails_.size())) return;
     VoltageRail& r = rails_[rail];
+    const bool known = r.index >= 0;
     switch (builtType_) {
         case 1:
             switch (rail) {
                 case 0:
-                    if (r.settled) {
+                    if (known) {
                         uint32_t word = ((r.index & 1) << 6) | (((r.index >> 1) & 1) << 8) | (((r.index >> 2) & 1) << 9);
                         IT8266RWriteLevel(bus_, *Module<CIT8266R>(0), word);
                     }
                     break;
                 case 1:
-                    if (r.settled && r.index >= 0 && r.index <= kVidHighIndex)
+                    if (known && r.index <= kVidHighIndex)
                         VT1115MWriteVid(bus_, *Module<CVT1115M>(1), static_cast<uint8_t>(r.index + 2));
                     if (owner_) owner_->LaunchFrontPanelTool();
                     break;
@@ -380,7 +385,7 @@ void CMBTypeManager::ApplyRail(int rail) {
                     if (owner_) owner_->LaunchFrontPanelTool();
                     break;
                 case 3:
-                    if (r.settled) {
+                    if (known) {
                         // The level and the range are two writes; between them the rail
                         // runs at one of them with the other's old setting. Into the low
                         // range the range goes first, into the high one the level: the
@@ -393,17 +398,17 @@ void CMBTypeManager::ApplyRail(int rail) {
                     }
                     break;
                 case 5:
-                    if (r.settled) KorOneWriteLevel(bus_, *Module<CKorOne>(5), static_cast<uint8_t>(r.index & 15));
+                    if (known) KorOneWriteLevel(bus_, *Module<CKorOne>(5), static_cast<uint8_t>(r.index & 15));
                     break;
             }
             break;
         case 2:
             for (const KorTwoRail& k : kKorTwoRails)
-                if (k.rail == rail && r.settled)
+                if (k.rail == rail && known)
                     KorTwoWriteLevel(bus_, *Module<CKorTwo>(rail), static_cast<uint8_t>(r.index + k.lowCode));
             break;
         case 4:
-            if (!r.settled) break;
+            if (!known) break;
             if (rail == 0)
                 WriteEcVcore(bus_, ecMode_, r.index);
             else
@@ -437,15 +442,16 @@ int32_t CMBTypeManager::SetRailFromRemote(uint8_t item, uint16_t code, bool appl
     } else {
         rail = item;
         if (rail >= static_cast<int>(rails_.size())) return -1;
+        // The bounds steps keep to: board type 4's core voltage in VID mode
+        // has entries below its floor that no setting may reach.
         const VoltageRail& r = rails_[rail];
-        if (index < 0 || index >= static_cast<int>(r.table.size())) return -1;
+        if (index < r.lowIndex || index > r.highIndex || index >= static_cast<int>(r.table.size())) return -1;
         value = r.table[index];
         // Board type 2's rails 0 and 1 count millivolts already.
         answer = builtType_ == 2 && item <= 1 ? static_cast<int32_t>(value) : Millivolts(value);
     }
     if (!apply) return answer;
     SetIndex(rail, index);
-    rails_[rail].settled = true;
     if (owner_) {
         owner_->PostApplyClick();
         owner_->PostToRailOwner(WM_USER + 8);
@@ -482,15 +488,11 @@ void CMBTypeManager::ApplyTemperaturePreset(int32_t cpu, int32_t system) {
         for (const CpuBand& b : kCpuBands) {
             if (c < b.low || c > b.high) continue;
             const int32_t idx[4] = {b.rail0, b.rail1, b.rail2, b.rail3};
-            for (int rail = 0; rail < 4; ++rail) {
-                SetIndex(rail, idx[rail]);
-                rails_[rail].settled = true;
-            }
+            for (int rail = 0; rail < 4; ++rail) SetIndex(rail, idx[rail]);
         }
         for (const SystemBand& b : kSystemBands) {
             if (s < b.low || s > b.high) continue;
             SetIndex(4, b.rail4);
-            rails_[4].settled = true;
         }
         for (int rail = 0; rail <= 4; ++rail) ApplyRail(rail);
     }

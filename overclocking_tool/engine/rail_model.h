@@ -21,13 +21,12 @@ struct VoltageRail {
     std::vector<std::unique_ptr<CKRPowerModule>> modules;  // owned
     float value = 0;           // volts, or millivolts for board type 2's rails 0 and 1
     std::vector<float> table;  // empty when the rail uses another table
+    // -1 while unknown: the start read failed (or gave no valid setting)
+    // and neither a remote setting nor the preset has chosen one yet. An
+    // unknown rail is not stepped and nothing is written to its chips.
     int32_t index = 0;
     int32_t lowIndex = 0;      // the index range steps and remote codes keep to
     int32_t highIndex = 0;
-    // Whether Apply may write the index: it came from the chip, or a step,
-    // a remote setting or the preset chose it. A rail whose start read
-    // failed holds only a guess, which is never written on its own.
-    bool settled = false;
 };
 
 class CMBTypeManager {
@@ -40,16 +39,19 @@ public:
     CMBTypeManager(const CMBTypeManager&) = delete;
     CMBTypeManager& operator=(const CMBTypeManager&) = delete;
 
-    // The value of the rail that (group, row) names; -1.0 when it names none.
+    // The value of the rail that (group, row) names; -1.0 when it names none
+    // (0.0 for an unknown rail).
     float GetRailValue(int row, RailGroup group) const;
+    // Whether that rail's setting is known (false also when it names none).
+    bool RailKnown(int row, RailGroup group) const;
     // One step up (1) or down (0); changes only the target.
     void StepRail(int row, RailGroup group, int up);
     // Writes rail n's index to its chip.
     void ApplyRail(int rail);
     // The front panel's code for an item, in millivolts; with apply set the
     // rail takes it and Apply is pressed. -999 for board type 1 item 0
-    // outside its codes, -1 for any other code outside the rail's table or
-    // an item that names no rail; nothing changes then.
+    // outside its codes, -1 for any other code outside the range that steps
+    // keep to, or an item that names no rail; nothing changes then.
     int32_t SetRailFromRemote(uint8_t item, uint16_t code, bool apply);
     // Board type 1: CPU rails and chipset rail 4 by temperature bands,
     // written at once; then WM_USER+5 to the owner (on any board type).

@@ -69,7 +69,8 @@ std::wstring RowNameText(const std::wstring& name, float measured) {
     return FormatString(L"  %s: %0.3f V", name.c_str(), measured);
 }
 
-std::wstring TargetText(const TargetStyle& style, const std::wstring& name, float target) {
+std::wstring TargetText(const TargetStyle& style, const std::wstring& name, float target, bool known) {
+    if (!known) return L"N/A";
     if (SameName(name, L"Multiplier")) return FormatString(L"X%0.3f", target);
     // Board type 2's offset rails count millivolts above the default.
     if (style.boardType == 2 && (SameName(name, L"Vcore") || SameName(name, L"CPU_VTT"))) {

@@ -130,11 +130,12 @@ void CVoltageListView::SetMeasuredValue(int row, float value) {
     InvalidateRow(row);
 }
 
-void CVoltageListView::SetTargetValue(int row, float value, bool namesRail) {
+void CVoltageListView::SetTargetValue(int row, float value, bool namesRail, bool known) {
     if (row < 0 || row >= RowCount()) return;
     VoltageRow& r = m_rows[static_cast<size_t>(row)];
     r.target = value;
     r.namesRail = namesRail;
+    r.known = known;
     octool::RowBoxes b = octool::RowBoxesOf(row, Width(), Thumb());
     InvalidateRect(&b.target, TRUE);
 }
@@ -196,7 +197,7 @@ void CVoltageListView::Paint(HDC target) {
         std::wstring name = octool::RowNameText(r.name, r.measured);
         ::DrawTextW(dc, name.c_str(), -1, &b.name, line);
         if (r.namesRail) {
-            std::wstring target = octool::TargetText(style, r.name, r.target);
+            std::wstring target = octool::TargetText(style, r.name, r.target, r.known);
             ::DrawTextW(dc, target.c_str(), -1, &b.target, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         }
         const PngImage* down = r.downPressed ? m_arrows[2] : r.downHover ? m_arrows[1] : m_arrows[0];
@@ -590,7 +591,8 @@ void CVolAdjPanelWnd::RefreshTargets() {
         if (!list) continue;
         auto group = static_cast<oc::RailGroup>(g);
         for (int i = 0; i < list->RowCount(); ++i)
-            list->SetTargetValue(i, m_model->GetRailValue(i, group), i < m_model->GroupRailCount(group));
+            list->SetTargetValue(i, m_model->GetRailValue(i, group), i < m_model->GroupRailCount(group),
+                                 m_model->RailKnown(i, group));
     }
 }
 

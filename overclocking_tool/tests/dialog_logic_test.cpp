@@ -141,6 +141,8 @@ TEST(ListTexts, HeaderNameAndTargetFormats) {
         style.vcoreDirect = c.direct;
         style.vcoreLocked = c.locked;
         EXPECT_EQ(c.text, TargetText(style, c.name, c.target)) << c.board << " " << Narrow(c.name);
+        // A rail whose setting is not known shows no number of any format.
+        EXPECT_EQ(L"N/A", TargetText(style, c.name, c.target, false)) << c.board << " " << Narrow(c.name);
     }
 }
 

@@ -62,6 +62,9 @@ public:
     std::set<BYTE> refuseWrites;  // slaves that answer reads but refuse writes
     std::set<DWORD> failEc, failPorts, failIndexed, failMemory;
     bool failPci = false, failMsr = false;
+    // An SMBus access fails when this answers true for its line (without the
+    // " !"), e.g. only the first reads of one register.
+    std::function<bool(const std::string& line)> failSmbusWhen;
     Lines log;
     long requests = 0;
     WORD expectedBase = 0x400;
@@ -95,7 +98,8 @@ public:
                                          : Hex("S %02X %02X", slave, command);
         auto it = smbus.find(slave);
         bool ok = ioBase == expectedBase && it != smbus.end() && !failSlaves.count(slave) &&
-                  !(!read && refuseWrites.count(slave));
+                  !(!read && refuseWrites.count(slave)) &&
+                  !(failSmbusWhen && failSmbusWhen(line + (read ? "?" : Hex("=%02X", data[0]))));
         if (ok && protocol == 8) {
             std::vector<BYTE>& r = it->second;
             if (count == 0 || command + count > 256) ok = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "board_chips.h"
@@ -20,7 +21,7 @@ struct Model {
     uint32_t type;
     std::unique_ptr<CMBTypeManager> m;
 
-    explicit Model(uint32_t boardType, void (*setup)(FakeChips&) = nullptr) : type(boardType) {
+    explicit Model(uint32_t boardType, const std::function<void(FakeChips&)>& setup = nullptr) : type(boardType) {
         if (setup) setup(chips);
         m = std::make_unique<CMBTypeManager>(&dialog, chips, &type, 0x400);
     }
@@ -160,9 +161,7 @@ TEST(RailStart, Type2OutOfRangeCodesWrittenBackOnlyWhenRead) {
         c.failSlaves.insert(0x54);
     });
     EXPECT_EQ(Joined({"S 54 02? !", "S 54 03? !", "S 54 04? !", "S 54 01? !"}), Joined(silent.chips.Take()));
-    EXPECT_EQ(0, silent.Index(4)) << "starts at its lowest code";
-    for (int rail = 0; rail < 8; ++rail) silent.m->ApplyRail(rail);
-    EXPECT_TRUE(silent.chips.Take().empty()) << "a guess is never written";
+    EXPECT_EQ(-1, silent.Index(4)) << "unknown, nothing written back";
 }
 
 TEST(RailStart, Type4ModesAndReadBacks) {
@@ -191,17 +190,84 @@ TEST(RailStart, Type4ModesAndReadBacks) {
     EXPECT_TRUE(direct.m->VcoreDirect());
     EXPECT_EQ(126, direct.Index(0));
     EXPECT_FLOAT_EQ(1.26f, direct.m->GetRailValue(0, RailGroupCpu));
+}
 
-    Model silent(4, [](FakeChips& c) { c.failEc = {0xCFD, 0xC90, 0xC91, 0xC4A, 0xC4B, 0xC49, 0xC48, 0xC4C, 0xC4D}; });
-    EXPECT_TRUE(silent.m->VcoreLocked());
-    EXPECT_EQ(60, silent.Index(0));
-    EXPECT_EQ(0, silent.Index(4));
-    silent.chips.Take();
-    for (int rail = 0; rail < 7; ++rail) silent.m->ApplyRail(rail);
-    EXPECT_TRUE(silent.chips.Take().empty());
-    silent.m->StepRail(0, RailGroupMemory, 1);  // rail 4, chosen by the user
-    silent.m->ApplyRail(4);
-    EXPECT_EQ(Joined({"E CAF?", "E CAF=00", "E C40=6E", "E CAF?", "E CAF=01"}), Joined(silent.chips.Take()));
+// A rail whose start read failed is unknown ("N/A" on the panel): a step
+// does not move it and Apply writes nothing to its chips, until a remote
+// setting (or the preset) gives it a setting, which Apply then writes.
+TEST(RailStart, FailedStartReadsLeaveTheRailUnknown) {
+    struct Case {
+        const char* name;
+        uint32_t type;
+        void (*fault)(FakeChips&);
+        std::vector<int> unknown;
+        int item;  // a remote setting that gives one of them a setting: item, code, rail; -1 for none
+        uint16_t code;
+        int rail;
+        Lines written;  // what Apply of that rail writes then
+    } cases[] = {
+        {"IT8266R", 1, [](FakeChips& c) { c.failSlaves = {0x6E}; }, {0}, -1, 0, 0, {}},
+        {"VT1115M", 1, [](FakeChips& c) { c.failSlaves = {0xE0}; }, {1}, 0, 0x4C, 1,
+         {"S E0 1D=55", "S E0 19=00", "S E0 1D=55", "S E0 29=29", "S E0 1D=00", "S E0 1D=55", "S E0 1D=00",
+          "S E0 1D=55", "S E0 1D=00", "S E0 19=00", "S E0 18=4C", "S E0 1D=55", "S E0 19=10"}},
+        {"KorOne", 1, [](FakeChips& c) { c.failSlaves = {0x5E}; }, {3, 5}, -1, 0, 0, {}},
+        {"KorOne channel 5", 1,
+         [](FakeChips& c) { c.failSmbusWhen = [](const std::string& l) { return l == "S 5E 05?"; }; }, {3}, -1, 0, 0,
+         {}},
+        {"IT8720F range bit", 1, [](FakeChips& c) { c.failPorts = {0xA01}; }, {3}, -1, 0, 0, {}},
+        {"KorTwo", 2, [](FakeChips& c) { c.failSlaves = {0x54}; }, {2, 4, 5, 6}, 2, 4, 2, {"S 54 02=76"}},
+        {"KorTwo register 3", 2,
+         [](FakeChips& c) { c.failSmbusWhen = [](const std::string& l) { return l == "S 54 03?"; }; }, {4}, -1, 0, 0,
+         {}},
+        {"VID 0xC91", 4, [](FakeChips& c) { c.failEc = {0xC91}; }, {0}, 0, 102, 0,
+         {"E C46=00", "E CAB=02", "E CA9=02", "E C91=4C", "E CA9=02"}},
+        {"mode 0xCFD", 4, [](FakeChips& c) { c.failEc = {0xCFD}; }, {0}, -1, 0, 0, {}},
+        {"lock 0xC90", 4, [](FakeChips& c) { c.failEc = {0xC90}; }, {0}, -1, 0, 0, {}},
+        {"direct, 0xC4E", 4,
+         [](FakeChips& c) {
+             c.ec[0xCFD] = 1;
+             c.failEc = {0xC4E};
+         },
+         {0}, 0, 100, 0, {"E CAB=01", "E C46=64", "E CAB=01"}},
+        {"rail 1 0xC4A", 4, [](FakeChips& c) { c.failEc = {0xC4A}; }, {1}, 1, 0, 1,
+         {"E CAF?", "E CAF=00", "E C42=4A", "E CAF?", "E CAF=04"}},
+        {"all", 4, [](FakeChips& c) { c.failEc = {0xCFD, 0xC90, 0xC91, 0xC4A, 0xC4B, 0xC49, 0xC48, 0xC4C, 0xC4D}; },
+         {0, 1, 2, 3, 4, 5, 6}, 3, 5, 3, {"E CAF?", "E CAF=00", "E C41=89", "E CAF?", "E CAF=02"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto setup = c.type == 1 ? Type1Chips : c.type == 2 ? Type2Chips : Type4Chips;
+        Model t(c.type, [&](FakeChips& chips) {
+            setup(chips);
+            c.fault(chips);
+        });
+        FakeChips* chips = &t.chips;
+        // The chips answer again from now on.
+        chips->failSlaves.clear();
+        chips->failEc.clear();
+        chips->failPorts.clear();
+        chips->failSmbusWhen = nullptr;
+        std::vector<int> unknown;
+        for (RailGroup g : {RailGroupCpu, RailGroupChipset, RailGroupMemory}) {
+            for (int row = 0; row < t.m->GroupRailCount(g); ++row) {
+                if (t.m->RailKnown(row, g)) continue;
+                unknown.push_back(t.m->GroupFirstRail(g) + row);
+                EXPECT_FLOAT_EQ(0.0f, t.m->GetRailValue(row, g));
+                t.m->StepRail(row, g, 1);
+                t.m->StepRail(row, g, 0);
+                EXPECT_FALSE(t.m->RailKnown(row, g)) << "a step gives no setting";
+            }
+        }
+        EXPECT_EQ(c.unknown, unknown);
+        chips->Take();
+        for (int rail : unknown) t.m->ApplyRail(rail);
+        EXPECT_TRUE(chips->Take().empty()) << "nothing written to an unknown rail";
+        if (c.item < 0) continue;
+        EXPECT_GT(t.m->SetRailFromRemote(static_cast<uint8_t>(c.item), c.code, true), 0);
+        EXPECT_GE(t.Index(c.rail), 0);
+        t.m->ApplyRail(c.rail);
+        EXPECT_EQ(Joined(c.written), Joined(chips->Take()));
+    }
 }
 
 TEST(RailStart, OtherBoardTypesHaveNoRails) {
@@ -323,20 +389,6 @@ TEST(RailApply, WritesEachRailsCode) {
     EXPECT_TRUE(t->chips.Take().empty());
 }
 
-TEST(RailApply, FailedStartReadsWriteOnlyWhatTheUserChose) {
-    Model t(1, [](FakeChips& c) {
-        Type1Chips(c);
-        c.failSlaves = {0x6E, 0x5E};
-    });
-    t.chips.failSlaves.clear();
-    t.chips.Take();
-    for (int rail : {0, 3, 5}) t.m->ApplyRail(rail);
-    EXPECT_TRUE(t.chips.Take().empty());
-    t.m->StepRail(1, RailGroupChipset, 1);  // rail 5
-    t.m->ApplyRail(5);
-    EXPECT_EQ(Joined({"S 5E 07=11", "S 5E 08=11"}), Joined(t.chips.Take()));
-}
-
 // Rail 3's level and range switch are two writes. Between them the rail
 // runs at one new and one old setting, which must not lie above both the
 // old and the new voltage (level 15 in the high range is 2.883 V).
@@ -373,6 +425,7 @@ TEST(RailRemote, AnswersAndSettings) {
         int32_t answer;
         int rail;       // the rail set when applied, -1 for none
         int32_t index;
+        bool direct;    // board type 4's core voltage in direct mode
     } cases[] = {
         {1, 0, 0x4C, 1138, 1, 74},
         {1, 0, 2, 1600, 1, 0},
@@ -398,10 +451,35 @@ TEST(RailRemote, AnswersAndSettings) {
         {4, 3, 62, 2501, 3, 62},
         {4, 7, 0, -1, -1, 0},       // no rail 7
         {4, 2, 44, -1, -1, 0},
+        // At and beyond the bounds that steps keep to.
+        {1, 1, 63, 2760, 6, 63},
+        {1, 1, 64, -1, -1, 0},
+        {1, 2, 63, 2025, 2, 63},
+        {1, 2, 64, -1, -1, 0},
+        {2, 0, 63, 630, 0, 63},
+        {2, 0, 64, -1, -1, 0},
+        {2, 2, 58, 2419, 2, 58},
+        {2, 2, 59, -1, -1, 0},
+        {2, 7, 65, 2230, 7, 65},
+        {2, 7, 66, -1, -1, 0},
+        {4, 0, 60, 875, 0, 60},     // the VID mode's floor
+        {4, 0, 59, -1, -1, 0},
+        {4, 0, 16, -1, -1, 0},      // 0.600 V: inside the table, below the floor
+        {4, 0, 266, 2500, 0, 266},
+        {4, 0, 267, -1, -1, 0},
+        {4, 1, 43, 1508, 1, 43},
+        {4, 6, 44, -1, -1, 0},
+        {4, 0, 0, 0, 0, 0, true},   // direct mode: 0.00 V to 1.26 V
+        {4, 0, 126, 1260, 0, 126, true},
+        {4, 0, 127, -1, -1, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " item " << int(c.item) << " code " << c.code);
-        auto t = Model::Of(c.type);
+        auto t = c.direct ? std::make_unique<Model>(4, [](FakeChips& chips) {
+            Type4Chips(chips);
+            chips.ec[0xCFD] = 1;
+        })
+                          : Model::Of(c.type);
         EXPECT_EQ(c.answer, t->m->SetRailFromRemote(c.item, c.code, false));
         std::vector<int32_t> before;
         for (int r = 0; r < t->m->RailCount(); ++r) before.push_back(t->Index(r));

@@ -421,7 +421,7 @@ TEST_F(OcWindow, ChildRectanglesPerBoardType) {
         }
         // Rails: the front panel's query on the CPU item answers a voltage
         // on the boards with rails, -1 on board 0.
-        LRESULT answer = SendMessageW(dialog, WM_USER + 7, 0, (c.type == 1 ? 50 : 3) << 16 | 0);
+        LRESULT answer = SendMessageW(dialog, WM_USER + 7, 0, (c.type == 1 ? 50 : 60) << 16 | 0);
         if (c.type == 0) {
             EXPECT_EQ(-1, answer);
         } else {

@@ -363,6 +363,8 @@ TEST_F(OcBoard, FaultPerChipWritesNothingBack) {
         {"IT8720F GPIO", 1, BOARD_DEV_PORT, 0x801, "P 801", 3},
         {"KorTwo", 2, BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x54), "S 54", -1},
         {"EC rail request", 4, BOARD_DEV_EC, 0xCAF, "E CAF", 4},
+        {"EC core VID", 4, BOARD_DEV_EC, 0xC91, "E C91", 0},
+        {"EC rail read-back", 4, BOARD_DEV_EC, 0xC48, "E C4", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,7 +391,7 @@ TEST_F(OcBoard, FaultPerChipWritesNothingBack) {
     }
 }
 
-// ---- rails: what lies between two writes ----
+// ---- rails: what lies between two writes, and remote codes at the bounds ----
 
 // Rail 3 across the boundary of its two ranges and back: the state between
 // the level write and the range switch is above neither end.
@@ -417,6 +419,31 @@ TEST_F(OcBoard, Rail3AcrossItsRangesNeverPassesAboveBothEnds) {
         for (float v : volts) EXPECT_LE(v, std::max(TableA()[from], TableA()[st.to]));
         EXPECT_EQ(st.level, Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x5E), 0x105));
         EXPECT_EQ(st.pin, Get(BOARD_DEV_PORT, 0x801, 0x100));
+    }
+}
+
+// The core voltage of board type 4 in VID mode from the front panel: codes
+// below the floor that steps keep (index 60, 0.875 V) or beyond the table
+// set nothing, and Apply writes the core voltage as it was.
+TEST_F(OcBoard, RemoteCoreVoltageStaysInsideTheStepBounds) {
+    struct Case {
+        uint16_t code;
+        int32_t answer;
+        int vid;  // the VID code written, -1 for none
+    } cases[] = {{16, -1, -1}, {59, -1, -1}, {60, 875, 118}, {176, 1600, 2}, {266, 2500, 2}, {267, -1, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Board(4);
+        auto rails = Rails();
+        const uint32_t vidBefore = Get(BOARD_DEV_EC, 0xC91, 0);
+        ClearLog();
+        EXPECT_EQ(c.answer, rails->SetRailFromRemote(0, c.code, true));
+        rails->ApplyRail(0);
+        const uint32_t vid = c.vid < 0 ? vidBefore : static_cast<uint32_t>(c.vid);
+        EXPECT_EQ(Joined({"E C46=" + Hex("%02X", c.code > 176 && c.vid >= 0 ? c.code - 176 : 0), "E CAB=02",
+                          "E CA9=02", "E C91=" + Hex("%02X", vid), "E CA9=02"}),
+                  Joined(Trace()));
+        EXPECT_EQ(vid, Get(BOARD_DEV_EC, 0xC91, 0));
     }
 }
 

@@ -72,7 +72,8 @@ struct TargetStyle {
     bool vcoreDirect = false;  // board type 4's core voltage mode
     bool vcoreLocked = false;
 };
-std::wstring TargetText(const TargetStyle& style, const std::wstring& name, float target);
+// A rail whose setting is not known shows "N/A".
+std::wstring TargetText(const TargetStyle& style, const std::wstring& name, float target, bool known = true);
 
 // ---- the shared sensor block (KVCXHNHWMINFO) ----
 

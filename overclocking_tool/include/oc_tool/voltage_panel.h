@@ -23,6 +23,7 @@ struct VoltageRow {
     float measured = -1.0f;  // volts from the shared block; -1.0 until a reading arrives
     float target = 0;        // the rail model's value, in the rail's unit
     bool namesRail = false;  // the row names a rail of the board (its target is shown)
+    bool known = true;       // the rail's setting is known
     bool downHover = false, downPressed = false, upHover = false, upPressed = false;
 };
 
@@ -42,7 +43,7 @@ public:
     void SetHeaderTemperature(float value);
     int AddItem(const std::wstring& name);
     void SetMeasuredValue(int row, float value);
-    void SetTargetValue(int row, float value, bool namesRail = true);
+    void SetTargetValue(int row, float value, bool namesRail = true, bool known = true);
     void ClearArrowStates();
 
     int RowCount() const { return static_cast<int>(m_rows.size()); }
