@@ -2,6 +2,7 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace oc {
@@ -19,16 +20,14 @@ double ChooseCpuClock(uint64_t tscDelta, double counterSeconds, double mmSeconds
     return hasQ ? fq : fm;
 }
 
-float RampStart(double measured) { return measured < 0.5 ? 0.0f : static_cast<float>(std::floor(measured + 0.5)); }
+bool RampWanted(const ClockRamp& ramp, int slider, double chip) {
+    return slider != ramp.sliderFrom || std::fabs(chip - ramp.chipFrom) >= 0.5;
+}
 
-RampStep StepRamp(float position, int slider) {
-    RampStep step;
-    if (position == 0 || slider <= 0) return step;
-    int at = static_cast<int>(position + 0.5f);
-    if (at == slider) return step;
-    step.position = position + (slider > at ? 1.0f : -1.0f);
-    step.write = step.position > 0;
-    return step;
+double NextRampStep(double position, int target) {
+    if (position < target) return std::min(std::floor(position) + 1.0, static_cast<double>(target));
+    if (position > target) return std::max(std::ceil(position) - 1.0, static_cast<double>(target));
+    return target;
 }
 
 namespace {
@@ -106,6 +105,9 @@ struct CRealCpuClock::Shared {
     void Measure(ClockReading* r);
     void ShowBase();
     void ShowPcie(int32_t mhz);
+    enum class Round { Idle, Stepped, NoAnswer };
+    Round RampRound(ClockRamp& ramp, ClockSlider slider);
+    double ReadChip(ClockSlider slider);
     void Run();
 };
 
@@ -144,12 +146,23 @@ void CRealCpuClock::Shared::Measure(ClockReading* r) {
     if (oldMask) SetThreadAffinityMask(GetCurrentThread(), oldMask);
 }
 
+namespace {
+
+// The slider was given `position` for a chip that read `chip`.
+void ShownAt(ClockRamp& ramp, int position, double chip) {
+    ramp.shown = true;
+    ramp.sliderFrom = position;
+    ramp.chipFrom = ramp.chip = chip;
+}
+
+}  // namespace
+
 // The base clock slider starts at what the chip says; until the chip has
 // answered, the slider is left alone and no base clock ramp starts.
 void CRealCpuClock::Shared::ShowBase() {
     float fsb = driver->GetFsb(false);
     if (!(fsb > 0)) return;
-    state->baseShown = true;
+    ShownAt(state->base, static_cast<int>(fsb), fsb);
     WithHost([&](OcDialogSide& h) {
         h.SetSliderPos(ClockSlider::Base, static_cast<int>(fsb));
         h.InvalidateDialogRect(kBaseClockValueRect);
@@ -158,18 +171,57 @@ void CRealCpuClock::Shared::ShowBase() {
 
 void CRealCpuClock::Shared::ShowPcie(int32_t mhz) {
     if (mhz <= 0) return;
-    state->pcieShown = true;
+    ShownAt(state->pcie, mhz, mhz);
     WithHost([&](OcDialogSide& h) {
         h.SetSliderPos(ClockSlider::Pcie1, mhz);
         h.InvalidateDialogRect(kPcie1ValueRect);
     });
 }
 
+// What the chip runs at now; 0 or less when it could not say.
+double CRealCpuClock::Shared::ReadChip(ClockSlider slider) {
+    return slider == ClockSlider::Base ? driver->GetFsb(false) : driver->GetPcieClock(false);
+}
+
+// One round of a clock's ramp. It starts from the chip's own reading, not
+// from a measurement (which lags behind and averages over earlier rounds),
+// and only when the slider or the chip moved since the slider last stood
+// for the chip's clock: an untouched slider writes nothing, even where it
+// shows the chip's clock cut to a whole MHz.
+CRealCpuClock::Shared::Round CRealCpuClock::Shared::RampRound(ClockRamp& ramp, ClockSlider slider) {
+    if (!ramp.starting && ramp.position == 0) return Round::Idle;
+    int p = 0;
+    bool known = false;
+    WithHost([&](OcDialogSide& h) { known = h.GetSliderPos(slider, &p); });
+    if (!known) return Round::NoAnswer;
+    if (ramp.starting) {
+        ramp.starting = false;
+        double now = ReadChip(slider);
+        if (now > 0) ramp.chip = now;
+        if (!ramp.shown || ramp.chip <= 0 || p <= 0 || !RampWanted(ramp, p, ramp.chip)) return Round::Idle;
+        ramp.position = ramp.chip;
+    }
+    if (p <= 0 || ramp.position == p) {
+        // On the slider: it stands for the chip's clock from now on.
+        ramp.position = 0;
+        double now = ReadChip(slider);
+        if (p > 0) ShownAt(ramp, p, now > 0 ? now : p);
+        return Round::Idle;
+    }
+    double next = NextRampStep(ramp.position, p);
+    if (slider == ClockSlider::Base)
+        driver->SetFsb(static_cast<float>(next));
+    else
+        driver->SetPcieClock(static_cast<float>(next));
+    ramp.position = ramp.chip = next;
+    return Round::Stepped;
+}
+
 void CRealCpuClock::Shared::Run() {
     ClockProcessState& st = *state;
     const bool type1 = boardType == 1;
     ClockReading r;
-    if (st.basePosition == -1.0f && (!type1 || (st.pciePosition[0] == -1 && st.pciePosition[1] == -1))) {
+    if (st.firstRun) {
         {
             FineTimer fine;
             Measure(&r);
@@ -178,11 +230,14 @@ void CRealCpuClock::Shared::Run() {
         }
         ShowBase();
         if (type1) ShowPcie(r.pcieClock);
-        st.basePosition = 0;
-        st.pciePosition[0] = st.pciePosition[1] = 0;
+        st.firstRun = false;
     }
+    // Only the first PCIe slider exists; the second PCIe clock reads 0.
+    auto busy = [&] {
+        return st.base.starting || st.base.position != 0 || (type1 && (st.pcie.starting || st.pcie.position != 0));
+    };
     while (!Stopping()) {
-        if (!st.baseShown) ShowBase();
+        if (!st.base.shown) ShowBase();
         LONG pending = InterlockedCompareExchange(&applyCount, 0, 0);
         if (!pending) {
             {
@@ -190,49 +245,20 @@ void CRealCpuClock::Shared::Run() {
                 Measure(&r);
             }
             WithHost([&](OcDialogSide& h) { h.UpdateClockViewer(r, name); });
-            if (type1 && !st.pcieShown) ShowPcie(r.pcieClock);
+            if (type1 && !st.pcie.shown) ShowPcie(r.pcieClock);
             WaitForSingleObject(stop, period);
             continue;
         }
-        if (st.basePosition == 0 && (!type1 || (st.pciePosition[0] == 0 && st.pciePosition[1] == 0))) {
-            {
-                FineTimer fine;
-                Measure(&r);
-            }
-            st.basePosition = st.baseShown ? RampStart(r.baseClock) : 0;
-            time->Pause(10);
-            if (type1) {
-                st.pciePosition[0] = r.pcieClock > 0 ? r.pcieClock : 0;
-                st.pciePosition[1] = r.pcieClock2 > 0 ? r.pcieClock2 : 0;
-            }
+        // Applies pressed during a ramp join it: it follows the sliders anyway.
+        if (!busy()) {
+            st.base.starting = true;
+            st.pcie.starting = type1;
         }
-        bool moved = false;
-        if (st.basePosition != 0) {
-            int p = 0;
-            bool known = false;
-            WithHost([&](OcDialogSide& h) { known = h.GetSliderPos(ClockSlider::Base, &p); });
-            if (known) {
-                RampStep step = StepRamp(st.basePosition, p);
-                st.basePosition = step.position;
-                if (step.write) driver->SetFsb(step.position);
-                moved = true;
-            }
-        }
-        for (int i = 0; type1 && i < 2; ++i) {
-            if (st.pciePosition[i] == 0) continue;
-            int p = 0;
-            bool known = false;
-            ClockSlider slider = i == 0 ? ClockSlider::Pcie1 : ClockSlider::Pcie2;
-            WithHost([&](OcDialogSide& h) { known = h.GetSliderPos(slider, &p); });
-            if (!known) continue;
-            RampStep step = StepRamp(static_cast<float>(st.pciePosition[i]), p);
-            st.pciePosition[i] = static_cast<int32_t>(step.position);
-            if (step.write) driver->SetPcieClock(step.position);
-            moved = true;
-        }
-        if (st.basePosition == 0 && (!type1 || (st.pciePosition[0] == 0 && st.pciePosition[1] == 0)))
+        Round base = RampRound(st.base, ClockSlider::Base);
+        Round pcie = type1 ? RampRound(st.pcie, ClockSlider::Pcie1) : Round::Idle;
+        if (!busy())
             InterlockedExchangeAdd(&applyCount, -pending);
-        else if (!moved)
+        else if (base != Round::Stepped && pcie != Round::Stepped)
             WaitForSingleObject(stop, 50);  // the sliders did not answer: try again shortly
     }
 }

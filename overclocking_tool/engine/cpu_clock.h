@@ -20,6 +20,25 @@
 
 namespace oc {
 
+// One clock that Apply ramps to its slider: the base clock, or on board
+// type 1 the PCIe clock.
+struct ClockRamp {
+    // The slider was given the chip's clock (retried every round until the
+    // chip answers); before that nothing is ramped.
+    bool shown = false;
+    // The slider position that stands for the chip's present clock: the one
+    // it was given from the chip, or a ramp's target once reached; and what
+    // the chip read then.
+    int sliderFrom = 0;
+    double chipFrom = 0;
+    // The chip's clock as last read or written (0: never known).
+    double chip = 0;
+    // During a ramp: the clock the chip was last given (0: no ramp).
+    double position = 0;
+    // An Apply has asked for a ramp that has not started yet.
+    bool starting = false;
+};
+
 // What survives clock objects and their threads within one process.
 struct ClockProcessState {
     // The previous measurement's sample.
@@ -27,12 +46,10 @@ struct ClockProcessState {
     int64_t counter = 0;
     uint64_t tsc = 0;
     uint32_t mmTime = 0;
-    // Ramp positions: -1 before the first run, 0 when no step is pending.
-    float basePosition = -1.0f;
-    int32_t pciePosition[2] = {-1, -1};
-    // Whether the sliders were set from the chip yet (retried every round).
-    bool baseShown = false;
-    bool pcieShown = false;
+    // The first run (sliders from the chip) has not happened yet.
+    bool firstRun = true;
+    ClockRamp base;
+    ClockRamp pcie;
 };
 // The process's one set.
 ClockProcessState& ProcessClockState();
@@ -45,15 +62,14 @@ ClockProcessState& ProcessClockState();
 // neither gives one.
 double ChooseCpuClock(uint64_t tscDelta, double counterSeconds, double mmSeconds);
 
-// Where a ramp starts: the measured clock rounded to a whole MHz (0: none).
-float RampStart(double measured);
-// One round of a ramp towards the slider: 0 when the position (rounded)
-// has reached it, else one MHz closer, to be written.
-struct RampStep {
-    float position = 0;
-    bool write = false;
-};
-RampStep StepRamp(float position, int slider);
+// Whether an Apply has work for a clock whose chip now reads `chip`: its
+// slider left the position that stands for the chip's clock, or the chip
+// no longer runs there (half a MHz or more away, as after a resume).
+bool RampWanted(const ClockRamp& ramp, int slider, double chip);
+// The clock a ramp gives the chip next on its way from `position` to the
+// slider's `target`: the next whole MHz towards it (at most 1 MHz on), so
+// that it ends on the target itself.
+double NextRampStep(double position, int target);
 
 class CRealCpuClock {
 public:

@@ -82,9 +82,12 @@ bool COverclockingDlg::Side::GetSliderPos(oc::ClockSlider slider, int* pos) {
     return true;
 }
 
-// Posted: the thread never waits for the window thread to set a slider.
+// Sent like the reads, so that a read that follows finds the position set
+// (a posted one would come after it); the wait is bounded all the same.
 void COverclockingDlg::Side::SetSliderPos(oc::ClockSlider slider, int pos) {
-    if (HWND wnd = dlg_.m_sliderWnd[static_cast<int>(slider)]) ::PostMessageW(wnd, TBM_SETPOS, TRUE, pos);
+    DWORD_PTR result = 0;
+    if (HWND wnd = dlg_.m_sliderWnd[static_cast<int>(slider)])
+        ::SendMessageTimeoutW(wnd, TBM_SETPOS, TRUE, pos, SMTO_NORMAL, kSliderRequestMs, &result);
 }
 
 void COverclockingDlg::Side::InvalidateDialogRect(const RECT& rect) { ::InvalidateRect(dlg_.m_hWnd, &rect, TRUE); }

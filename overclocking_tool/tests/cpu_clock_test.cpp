@@ -33,32 +33,47 @@ TEST(ClockMeasure, CounterOrTimerFigure) {
     EXPECT_EQ(0.0, ChooseCpuClock(dtsc, -1.0, 0));
 }
 
-TEST(ClockRamp, StepsOfOneMHzToTheSlider) {
+TEST(ClockRamp, WholeMegahertzStepsEndingOnTheSlider) {
     struct Case {
-        double measured;
+        double chip;
         int slider;
-        std::vector<float> writes;
+        std::vector<double> writes;
     } cases[] = {
         {200.0, 203, {201, 202, 203}},
         {133.33, 140, {134, 135, 136, 137, 138, 139, 140}},
-        {266.67, 264, {266, 265, 264}},
-        {140.2, 140, {}},
-        {0.3, 140, {}},  // nothing measured: no ramp
+        {266.667, 264, {266, 265, 264}},
+        {266.667, 270, {267, 268, 269, 270}},
+        {266.667, 266, {266}},  // a moved slider ends on its own value, not on a rounded chip
+        {140.2, 140, {140}},
+        {140.0, 140, {}},
     };
     for (const Case& c : cases) {
-        std::vector<float> writes;
-        float position = RampStart(c.measured);
-        for (int round = 0; round < 20 && position != 0; ++round) {
-            RampStep step = StepRamp(position, c.slider);
-            if (step.write) writes.push_back(step.position);
-            position = step.position;
+        std::vector<double> writes;
+        double position = c.chip;
+        for (int round = 0; round < 20 && position != c.slider; ++round) {
+            position = NextRampStep(position, c.slider);
+            writes.push_back(position);
         }
-        EXPECT_EQ(0.0f, position) << c.measured;
-        EXPECT_EQ(c.writes, writes) << c.measured;
+        EXPECT_EQ(c.writes, writes) << c.chip << " -> " << c.slider;
     }
     // A slider moved down during a ramp turns it round from where it is.
-    EXPECT_EQ(204.0f, StepRamp(205.0f, 190).position);
-    EXPECT_TRUE(StepRamp(1.0f, 0).position == 0 && !StepRamp(1.0f, 0).write) << "no slider, no step";
+    EXPECT_EQ(204.0, NextRampStep(205.0, 190));
+}
+
+TEST(ClockRamp, ApplyFindsWorkWhenTheSliderOrTheChipMoved) {
+    ClockRamp ramp;
+    ramp.sliderFrom = 266;  // given the chip's 266.667 cut to a whole MHz
+    ramp.chipFrom = 266.667;
+    struct Case {
+        int slider;
+        double chip;
+        bool wanted;
+    } cases[] = {
+        {266, 266.667, false}, {266, 266.9, false}, {266, 266.2, false},
+        {267, 266.667, true},  {265, 266.667, true},  // the user moved it
+        {266, 266.1, true},    {266, 300.0, true},    // the chip runs elsewhere (reset on resume)
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.wanted, RampWanted(ramp, c.slider, c.chip)) << c.slider << " " << c.chip;
 }
 
 TEST(ClockMeasure, CounterFromMsr10OrRdtscFromTheFirstSample) {
@@ -192,16 +207,35 @@ struct Machine {
             r[12] = 1676 >> 3;
             r[11] |= static_cast<BYTE>((1676 & 6) << 5);
         }
+        last = r;
         time->SetRate(Base() * 9);
+        // Each programming (a full block write) by the PLL it changed; one
+        // that changes neither is the base clock's (no PCIe ramp there).
         chips->afterSmbusWrite = [this](BYTE slave, BYTE command, BYTE count) {
-            if (slave != 0xD2 || command != 0 || count != 15) return;
-            std::lock_guard<std::mutex> hold(lock);
-            int base = static_cast<int>(Base() + 0.5), pcie = Pcie();
-            if (baseWrites.empty() ? base != initialBase : base != baseWrites.back()) baseWrites.push_back(base);
-            if (pcieWrites.empty() ? pcie != 100 : pcie != pcieWrites.back()) pcieWrites.push_back(pcie);
-            time->SetRate(Base() * 9);
+            if (slave != 0xD2 || command != 0) return;
+            std::vector<BYTE>& now = chips->smbus[0xD2];
+            if (count == 31) {
+                std::lock_guard<std::mutex> hold(lock);
+                if (now[15] != last[15] || now[16] != last[16])
+                    pcieWrites.push_back(Pcie());
+                else
+                    baseWrites.push_back(static_cast<int>(Base() + 0.5));
+                time->SetRate(Base() * 9);
+            }
+            last = now;
+            if (count == 31 && onProgrammed) onProgrammed();
         };
-        initialBase = static_cast<int>(Base() + 0.5);
+    }
+    // Board type 2's chip at 266.67 MHz: divider 3, N 800, M 32.
+    void At266() {
+        chips->Locked([&] {
+            std::vector<BYTE>& r = chips->Slave(0xD2);
+            r[29] = 0x01;
+            r[11] = 0x20;
+            r[12] = 100;
+            last = r;
+        });
+        time->SetRate(Base() * 9);
     }
     double Base() {
         std::vector<BYTE>& r = chips->smbus[0xD2];
@@ -232,7 +266,17 @@ struct Machine {
             if (v == static_cast<int>(s) * 10000 + pos) return true;
         return false;
     }
-    int initialBase = 0;
+    // Programmings of the clock generator (full block writes to 0xD2) so far.
+    int Programmings() {
+        int n = 0;
+        chips->Locked([&] {
+            for (const std::string& l : chips->log) n += l.rfind("B D2 00+31=", 0) == 0;
+        });
+        return n;
+    }
+    std::vector<BYTE> last;
+    // Called on the clock thread after each programming.
+    std::function<void()> onProgrammed;
 };
 
 using test_support::WaitFor;
@@ -300,6 +344,132 @@ TEST(ClockThread, NoSliderAndNoRampUntilTheChipAnswers) {
     m.chips->Locked([&] { m.chips->failSlaves.clear(); });
     ASSERT_TRUE(WaitFor([&] { return m.SliderWasSet(ClockSlider::Base, 133); }, 10000, false)) << "retried";
     clock.reset();
+    EXPECT_TRUE(m.BaseWrites().empty());
+}
+
+// Waits until the thread has taken an Apply in and gone back to measuring:
+// a reading only comes from a round without a pending Apply.
+bool ApplyHandled(Machine& m, CRealCpuClock& clock) {
+    size_t seen = m.dialog.Readings();
+    clock.RequestApply();
+    return WaitFor([&] { return m.dialog.Readings() >= seen + 2; }, 10000, false);
+}
+
+// What Apply writes, by where the slider stands: nothing for an untouched
+// slider, also where it shows the chip's clock cut to a whole MHz; exactly
+// the slider's value for a moved one; nothing for a second Apply after it.
+TEST(ClockThread, ApplyWritesWhatTheSliderShows) {
+    struct Case {
+        const char* name;
+        uint32_t type;
+        bool at266;
+        int shown;   // the slider position the thread gives from the chip
+        int moveTo;  // 0: untouched
+        std::vector<int> writes;
+    } cases[] = {
+        {"266.67 MHz, untouched", 2, true, 266, 0, {}},
+        {"133.33 MHz, untouched", 2, false, 133, 0, {}},
+        {"333.29 MHz, untouched", 1, false, 333, 0, {}},
+        {"266.67 MHz, moved up", 2, true, 266, 270, {267, 268, 269, 270}},
+        {"266.67 MHz, moved down", 2, true, 266, 264, {266, 265, 264}},
+        {"266.67 MHz, one up", 2, true, 266, 267, {267}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m(c.type);
+        if (c.at266) m.At266();
+        auto clock = m.Clock();
+        ASSERT_TRUE(clock->Start(&m.dialog));
+        ASSERT_TRUE(WaitFor([&] { return m.SliderWasSet(ClockSlider::Base, c.shown); }, 10000, false));
+        if (c.moveTo) m.dialog.SetSlider(ClockSlider::Base, c.moveTo);
+        ASSERT_TRUE(ApplyHandled(m, *clock));
+        EXPECT_EQ(c.writes, m.BaseWrites());
+        ASSERT_TRUE(ApplyHandled(m, *clock)) << "again, the slider untouched since";
+        clock.reset();
+        EXPECT_EQ(c.writes, m.BaseWrites());
+        EXPECT_EQ(static_cast<int>(c.writes.size()), m.Programmings()) << "no PCIe programming either";
+    }
+}
+
+// Further Applies (front panel settings in a row) while the ramp runs: one
+// between two steps, one in the round that finds the slider reached. The
+// ramp goes on to the slider and stops there.
+TEST(ClockThread, AppliesDuringARampNeverTurnItAway) {
+    const std::vector<int> ramp = {134, 135, 136, 137, 138, 139, 140};
+    struct Case {
+        const char* name;
+        int after;         // the write after which the Apply comes
+        bool onSliderRead;  // in the next round (else at once)
+    } cases[] = {{"mid-ramp", 136, false}, {"last step", 140, false}, {"last round", 140, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m(2);
+        auto clock = m.Clock();
+        CRealCpuClock* raw = clock.get();
+        bool sent = false;
+        auto maybeApply = [&] {
+            std::lock_guard<std::mutex> hold(m.lock);
+            if (!sent && !m.baseWrites.empty() && m.baseWrites.back() == c.after) {
+                sent = true;
+                raw->RequestApply();
+            }
+        };
+        if (c.onSliderRead)
+            m.dialog.onSliderRead = maybeApply;
+        else
+            m.onProgrammed = maybeApply;
+        ASSERT_TRUE(clock->Start(&m.dialog));
+        ASSERT_TRUE(WaitFor([&] { return m.SliderWasSet(ClockSlider::Base, 133); }, 10000, false));
+        m.dialog.SetSlider(ClockSlider::Base, 140);
+        ASSERT_TRUE(ApplyHandled(m, *clock));
+        ASSERT_TRUE(ApplyHandled(m, *clock));
+        clock.reset();
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(ramp, m.BaseWrites());
+    }
+}
+
+// A chip set back behind the tool's back (the firmware on resume) is ramped
+// to the slider again by the next Apply.
+TEST(ClockThread, ApplyRampsAChipThatWasResetBackToTheSlider) {
+    Machine m(2);
+    auto clock = m.Clock();
+    ASSERT_TRUE(clock->Start(&m.dialog));
+    ASSERT_TRUE(WaitFor([&] { return m.SliderWasSet(ClockSlider::Base, 133); }, 10000, false));
+    m.dialog.SetSlider(ClockSlider::Base, 136);
+    ASSERT_TRUE(ApplyHandled(m, *clock));
+    ASSERT_EQ((std::vector<int>{134, 135, 136}), m.BaseWrites());
+    m.chips->Locked([&] {
+        std::vector<BYTE>& r = m.chips->smbus[0xD2];
+        r[11] = 0x83;
+        r[12] = 12;
+        m.last = r;
+    });
+    ASSERT_TRUE(ApplyHandled(m, *clock));
+    clock.reset();
+    EXPECT_EQ((std::vector<int>{134, 135, 136, 134, 135, 136}), m.BaseWrites());
+}
+
+// A first PCIe reading that failed leaves the PCIe slider at the trackbar's
+// low end; an Apply before the slider has the chip's clock ramps nothing.
+TEST(ClockThread, NoPcieRampBeforeTheSliderHasTheChipsClock) {
+    Machine m(1);
+    m.chips->Locked([&] { m.chips->Slave(0xD2)[19] = 20; });  // PCIe PLL off: 105 MHz by its code
+    int failed = 0;
+    m.chips->failSmbusWhen = [&](const std::string& line) {
+        if (line != "B D2 01+31?" || failed == 2) return false;
+        ++failed;  // the two readings of the first run
+        return true;
+    };
+    m.dialog.SetSlider(ClockSlider::Pcie1, 100);
+    auto clock = m.Clock();
+    clock->RequestApply();  // waiting before the thread's first round
+    ASSERT_TRUE(clock->Start(&m.dialog));
+    ASSERT_TRUE(WaitFor([&] { return m.SliderWasSet(ClockSlider::Pcie1, 105); }, 10000, false)) << "retried";
+    ASSERT_TRUE(ApplyHandled(m, *clock));
+    clock.reset();
+    EXPECT_EQ(2, failed);
+    EXPECT_TRUE(m.PcieWrites().empty());
     EXPECT_TRUE(m.BaseWrites().empty());
 }
 

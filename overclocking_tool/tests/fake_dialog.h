@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ public:
 
     // Clock thread side (another thread: everything under the lock).
     bool GetSliderPos(oc::ClockSlider slider, int* pos) override {
+        if (onSliderRead) onSliderRead();
         std::lock_guard<std::mutex> hold(lock);
         int i = static_cast<int>(slider);
         if (!sliderExists[i]) return false;
@@ -66,6 +68,8 @@ public:
         return readings.size();
     }
 
+    // Called on the clock thread before each slider read.
+    std::function<void()> onSliderRead;
     std::mutex lock;
     bool sliderExists[3] = {true, true, false};
     int sliders[3] = {0, 0, 0};

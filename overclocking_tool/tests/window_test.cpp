@@ -125,6 +125,21 @@ int LoggedWrites() {
     return writes;
 }
 
+// The clock generator's log entries: programmings (its register block
+// written, the byte count set around every read aside, or the embedded
+// controller's clock request), a reading of its clock (what a ramp starts
+// from) and a measurement's reading of its PCIe clock.
+bool ClockBlock(const BoardLogEntry& e, bool write, uint32_t command) {
+    uint32_t kind = write ? IOCMD_SMBUS_WRITE : IOCMD_SMBUS_READ;
+    return e.kind == kind && (e.address & 0xFF) == 0xD2 && e.reg == command && e.length == 31;
+}
+int ClockProgrammings(const std::vector<BoardLogEntry>& log) {
+    int n = 0;
+    for (const BoardLogEntry& e : log)
+        n += ClockBlock(e, true, 0) || (e.kind == IOCMD_EC_WRITE && e.address == 0xCA1 && (e.value & 1));
+    return n;
+}
+
 // ---- rail lists ----
 
 struct RailLists {
@@ -252,7 +267,7 @@ protected:
         ASSERT_NE(nullptr, process);
         ASSERT_TRUE(WaitFor([&] { return (dialog = WindowOf(pid)) != nullptr; })) << "no Overclocking window";
     }
-    // The clock thread has set the base clock slider from the chip: it posts
+    // The clock thread has set the base clock slider from the chip: it sets
     // the position before its first reading, so once the viewer shows a
     // reading the slider holds the chip's clock.
     void WaitForSliderFromChip() {
@@ -285,6 +300,25 @@ protected:
     // Apply as the user presses it; returns once the rails are written.
     void PressApply() {
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(1317, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 1317)));
+    }
+    // Apply (posted: a report box may stop the rails), and the board's log
+    // until the clock thread has taken it in: its reading of the chip's
+    // clock, then a measurement again.
+    std::vector<BoardLogEntry> ApplyAndLog() {
+        drvtest::ReadLog(g_device, true);
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1317, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 1317)));
+        std::vector<BoardLogEntry> log;
+        bool read = false, measured = false;
+        WaitFor([&] {
+            for (const BoardLogEntry& e : drvtest::ReadLog(g_device, true)) {
+                log.push_back(e);
+                if (ClockBlock(e, false, 0) || (e.kind == IOCMD_EC_READ && e.address == 0xC6B)) read = true;
+                if (read && ClockBlock(e, false, 1)) measured = true;
+            }
+            return measured;
+        }, 30000);
+        EXPECT_TRUE(measured) << "the clock thread did not take the Apply in";
+        return log;
     }
     std::wstring ExpectBox(DWORD owner, const std::wstring& text) {
         std::wstring seen;
@@ -619,6 +653,35 @@ TEST_F(OcWindow, ResumeWritesWhatApplyWrites) {
     EXPECT_EQ(before + 1, Ec(0xC49));
     EXPECT_TRUE(WaitFor([&] { return static_cast<int>(BaseClockMHz() + 0.5) == 138; }))
         << BaseClockMHz() << " MHz";
+}
+
+// Apply with the sliders where the tool put them programs no clock
+// generator, on every board type (types 2 and 3 run at 266.67 MHz, which
+// the slider shows as 266).
+TEST_F(OcWindow, ApplyWithUntouchedSlidersProgramsNoClockGenerator) {
+    struct Case {
+        uint32_t model, published;
+        const RailLists* rails;
+    } cases[] = {{1, 1, &kRails1}, {2, 2, &kRails2}, {3, 2, &kRails2}, {4, 4, &kRails4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        Board(c.model, c.rails);
+        *g_boardType = c.published;
+        Launch();
+        WaitForSliderFromChip();
+        const uint32_t khz = Smbus(0xD2, 0x100);
+        std::vector<BoardLogEntry> log = ApplyAndLog();
+        EXPECT_EQ(0, ClockProgrammings(log));
+        EXPECT_EQ(khz, Smbus(0xD2, 0x100));
+        if (c.model == 1) {
+            // Its front panel tool is not installed here: one report for the Apply.
+            ExpectBox(pid, L"Cannot find CxOcPanel.exe");
+        }
+        PostMessageW(dialog, exitMessage, 0, 0);
+        EXPECT_TRUE(Ended(process));
+        Stop(process);
+        process = nullptr;
+    }
 }
 
 TEST_F(OcWindow, ExitMessageEndsTheToolAlsoMidRamp) {

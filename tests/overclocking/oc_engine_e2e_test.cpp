@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -280,12 +282,37 @@ TEST_F(OcBoard, MemoryClockOnEachModel) {
 
 // ---- the measured clock: MSR 0x10 through the driver, ratios from kvcpuid ----
 
+// kvcpuid's processor object for the selected board.
+class CpuIdLibrary {
+public:
+    CpuIdLibrary() {
+        lib_ = LoadLibraryW((test_support::OwnFolder() + L"\\" + KVCPUID_DLL_NAME).c_str());
+        if (!lib_) return;
+        create_ = reinterpret_cast<PFN_CreateCpuInfo>(reinterpret_cast<void*>(GetProcAddress(lib_, "CreateCpuInfo")));
+        destroy_ = reinterpret_cast<PFN_DestroyCpuInfo>(reinterpret_cast<void*>(GetProcAddress(lib_, "DestroyCpuInfo")));
+    }
+    ~CpuIdLibrary() {
+        if (info_ && destroy_) destroy_(info_);
+        if (lib_) FreeLibrary(lib_);
+    }
+    bool ok() const { return create_ && destroy_; }
+    KvCpuInfo* Create() {
+        if (info_) destroy_(info_);
+        info_ = create_(g_device);
+        return info_;
+    }
+
+private:
+    HMODULE lib_ = nullptr;
+    PFN_CreateCpuInfo create_ = nullptr;
+    PFN_DestroyCpuInfo destroy_ = nullptr;
+    KvCpuInfo* info_ = nullptr;
+};
+
+
 TEST_F(OcBoard, MeasuredClockFollowsSetFsb) {
-    HMODULE cpuid = LoadLibraryW((OwnFolder() + L"\\" + KVCPUID_DLL_NAME).c_str());
-    ASSERT_NE(nullptr, cpuid);
-    auto create = reinterpret_cast<PFN_CreateCpuInfo>(reinterpret_cast<void*>(GetProcAddress(cpuid, "CreateCpuInfo")));
-    auto destroy = reinterpret_cast<PFN_DestroyCpuInfo>(reinterpret_cast<void*>(GetProcAddress(cpuid, "DestroyCpuInfo")));
-    ASSERT_TRUE(create && destroy);
+    CpuIdLibrary cpuid;
+    ASSERT_TRUE(cpuid.ok());
     struct Case {
         uint32_t model;
         double ratio;
@@ -293,7 +320,7 @@ TEST_F(OcBoard, MeasuredClockFollowsSetFsb) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
         Board(c.model);
-        KvCpuInfo* info = create(g_device);
+        KvCpuInfo* info = cpuid.Create();
         ASSERT_NE(nullptr, info);
         auto time = std::make_shared<SystemTimeSources>(io);
         ClockProcessState state;
@@ -323,9 +350,7 @@ TEST_F(OcBoard, MeasuredClockFollowsSetFsb) {
             r = measure();
             EXPECT_NEAR(after, r.baseClock, after * 0.005);
         }
-        destroy(info);
     }
-    FreeLibrary(cpuid);
 }
 
 // ---- faults: a chip that does not answer gets nothing written ----
@@ -445,6 +470,119 @@ TEST_F(OcBoard, RemoteCoreVoltageStaysInsideTheStepBounds) {
                   Joined(Trace()));
         EXPECT_EQ(vid, Get(BOARD_DEV_EC, 0xC91, 0));
     }
+}
+
+// ---- the clock thread: Apply against the board's clock generator ----
+
+// Settings given to the clock generator in a trace: its register block
+// written (the byte count set around every read aside), or the embedded
+// controller's clock request.
+int Programmings(const Lines& trace) {
+    int n = 0;
+    for (const std::string& l : trace)
+        n += l.rfind("B D2 00+31=", 0) == 0 || l.rfind("E CA1=01", 0) == 0;
+    return n;
+}
+
+class OcClock : public OcBoard {
+protected:
+    void TearDown() override {
+        clock.reset();
+        OcBoard::TearDown();
+    }
+    // The thread on the selected board, its sliders on the fake dialog,
+    // measuring every 50 ms; waits until it gave the sliders the chip's clocks.
+    void StartClock() {
+        ASSERT_TRUE(cpuid.ok());
+        KvCpuInfo* info = cpuid.Create();
+        ASSERT_NE(nullptr, info);
+        state = ClockProcessState();
+        sliders = std::make_unique<FakeDialog>();
+        sliders->sliderExists[1] = boardType == 1;
+        clock = std::make_unique<CRealCpuClock>(boardType, smbus.base, io, std::make_shared<KvCpuIdQueries>(info),
+                                                std::make_shared<SystemTimeSources>(io), &state);
+        clock->SetPeriod(50);
+        ASSERT_TRUE(clock->Start(sliders.get()));
+        ASSERT_TRUE(test_support::WaitFor([&] { return sliders->Readings() >= 1; }, 30000, false));
+        std::lock_guard<std::mutex> hold(sliders->lock);
+        ASSERT_FALSE(sliders->sliderSets.empty()) << "the base clock slider was not given the chip's clock";
+        shown = sliders->sliders[0];
+    }
+    // An Apply, until the thread measures again.
+    bool Apply() {
+        size_t seen = sliders->Readings();
+        clock->RequestApply();
+        return test_support::WaitFor([&] { return sliders->Readings() >= seen + 2; }, 60000, false);
+    }
+    double ChipMHz() { return Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0xD2), 0x100) / 1000.0; }
+
+    CpuIdLibrary cpuid;
+    ClockProcessState state;
+    std::unique_ptr<FakeDialog> sliders;
+    std::unique_ptr<CRealCpuClock> clock;
+    int shown = 0;
+};
+
+// On each board model: an Apply with the sliders where the thread put them
+// programs nothing (board types 2 and 3 run at 266.67 MHz, shown as 266);
+// a slider moved by 4 MHz takes four programmings and ends on its value.
+TEST_F(OcClock, ApplyProgramsOnlyAMovedSliderAndEndsOnIt) {
+    struct Case {
+        uint32_t model;
+        int shown;
+    } cases[] = {{1, 333}, {2, 266}, {3, 266}, {4, 133}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        Board(c.model);
+        ASSERT_NO_FATAL_FAILURE(StartClock());
+        EXPECT_EQ(c.shown, shown);
+        const double before = ChipMHz();
+        ClearLog();
+        ASSERT_TRUE(Apply());
+        Lines trace = Trace();
+        EXPECT_EQ(0, Programmings(trace)) << Joined(trace);
+        EXPECT_EQ(before, ChipMHz());
+
+        sliders->SetSlider(ClockSlider::Base, c.shown + 4);
+        ASSERT_TRUE(Apply());
+        trace = Trace();
+        EXPECT_EQ(4, Programmings(trace)) << Joined(trace);
+        EXPECT_NEAR(c.shown + 4, ChipMHz(), 0.1) << "on the slider's value, not on the chip's old fraction";
+        ASSERT_TRUE(Apply());
+        EXPECT_EQ(0, Programmings(Trace())) << "nothing more once there";
+        clock.reset();
+    }
+}
+
+// Applies pressed during a ramp (front panel settings in a row), one in the
+// round that finds the slider reached: the clock never turns away from it.
+TEST_F(OcClock, AppliesDuringARampNeverTurnTheClockAway) {
+    Board(2);
+    ASSERT_NO_FATAL_FAILURE(StartClock());
+    const int target = shown + 6;
+    std::mutex lock;
+    std::vector<double> seen;  // the chip's clock at each round of the ramp
+    bool sent = false;
+    sliders->onSliderRead = [&] {
+        double mhz = ChipMHz();
+        std::lock_guard<std::mutex> hold(lock);
+        seen.push_back(mhz);
+        if (!sent && std::fabs(mhz - target) < 0.05) {
+            sent = true;
+            clock->RequestApply();
+        }
+    };
+    sliders->SetSlider(ClockSlider::Base, target);
+    ASSERT_TRUE(Apply());
+    clock.reset();
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_TRUE(sent);
+    ASSERT_FALSE(seen.empty());
+    for (size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_GE(seen[i] + 0.05, seen[i - 1]) << "turned away at round " << i;
+        EXPECT_LE(seen[i], target + 0.05);
+    }
+    EXPECT_NEAR(target, ChipMHz(), 0.05);
 }
 
 // ---- the port lock against another process ----
