@@ -158,14 +158,17 @@ int COverclockingApp::ExitInstance() {
     tool.SensorBlockView = nullptr;
     if (tool.sensorMapping) ::CloseHandle(tool.sensorMapping);
     tool.sensorMapping = nullptr;
-    if (tool.cpuInfo && CpuIdLibrary) {
-        if (auto destroy = Export<PFN_DestroyCpuInfo>(CpuIdLibrary, "DestroyCpuInfo")) destroy(tool.cpuInfo);
+    // A clock thread left running still uses them; the process end takes them.
+    if (!tool.clockThreadLeftRunning) {
+        if (tool.cpuInfo && CpuIdLibrary) {
+            if (auto destroy = Export<PFN_DestroyCpuInfo>(CpuIdLibrary, "DestroyCpuInfo")) destroy(tool.cpuInfo);
+        }
+        tool.cpuInfo = nullptr;
+        if (CpuIdLibrary) ::FreeLibrary(CpuIdLibrary);
+        CpuIdLibrary = nullptr;
+        if (tool.IoLibrary) ::FreeLibrary(tool.IoLibrary);
+        tool.IoLibrary = nullptr;
     }
-    tool.cpuInfo = nullptr;
-    if (CpuIdLibrary) ::FreeLibrary(CpuIdLibrary);
-    CpuIdLibrary = nullptr;
-    if (tool.IoLibrary) ::FreeLibrary(tool.IoLibrary);
-    tool.IoLibrary = nullptr;
     for (HBITMAP* b : {&tool.frameHead, &tool.frameBody, &tool.frameFoot}) {
         if (*b) ::DeleteObject(*b);
         *b = nullptr;

@@ -83,6 +83,7 @@ struct CRealCpuClock::Shared {
     HANDLE done = nullptr;
     HANDLE stop = nullptr;
     HANDLE thread = nullptr;
+    DWORD stopBound = kStopBoundMs;
     volatile LONG applyCount = 0;
 
     std::timed_mutex hostLock;
@@ -294,19 +295,29 @@ CRealCpuClock::CRealCpuClock(uint32_t boardType, WORD smbusBase0, std::shared_pt
 }
 
 CRealCpuClock::~CRealCpuClock() {
-    Shared& s = *shared_;
-    if (s.thread) {
-        SetEvent(s.stop);
-        if (WaitDispatchingSent(s.done, kStopBoundMs)) {
-            WaitForSingleObject(s.thread, 1000);
-        } else if (s.hostLock.try_lock_for(std::chrono::seconds(2))) {
-            // Left running: it must not reach the dialog any more.
-            s.host = nullptr;
-            s.hostLock.unlock();
-        }
-    }
+    Stop();
     shared_.reset();
 }
+
+bool CRealCpuClock::Stop() {
+    Shared& s = *shared_;
+    if (!s.thread || stopped_ != Stopped::No) return stopped_ != Stopped::LeftRunning;
+    SetEvent(s.stop);
+    if (WaitDispatchingSent(s.done, s.stopBound)) {
+        WaitForSingleObject(s.thread, 1000);
+        stopped_ = Stopped::Ended;
+        return true;
+    }
+    // Left running: it must not reach the dialog any more.
+    if (s.hostLock.try_lock_for(std::chrono::seconds(2))) {
+        s.host = nullptr;
+        s.hostLock.unlock();
+    }
+    stopped_ = Stopped::LeftRunning;
+    return false;
+}
+
+void CRealCpuClock::SetStopBound(DWORD ms) { shared_->stopBound = ms; }
 
 bool CRealCpuClock::Start(OcDialogSide* dialog) {
     Shared& s = *shared_;

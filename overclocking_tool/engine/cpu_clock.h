@@ -78,8 +78,7 @@ public:
     CRealCpuClock(uint32_t boardType, WORD smbusBase0, std::shared_ptr<ChipAccess> io,
                   std::shared_ptr<CpuIdQueries> cpuInfo, std::shared_ptr<TimeSources> time,
                   ClockProcessState* state = nullptr);
-    // Stops the thread and waits for it, dispatching messages sent to this
-    // thread meanwhile, for at most kStopBoundMs.
+    // Stop(), unless done before.
     virtual ~CRealCpuClock();
     CRealCpuClock(const CRealCpuClock&) = delete;
     CRealCpuClock& operator=(const CRealCpuClock&) = delete;
@@ -94,6 +93,12 @@ public:
     void RequestApply();
     // The pause between two measurements (3000 ms); set before Start.
     void SetPeriod(DWORD ms);
+    // Stops the thread and waits for it, dispatching messages sent to this
+    // thread meanwhile, for at most the bound (kStopBoundMs unless set). False
+    // when it did not end: it may go on using the chip access and the
+    // processor queries, whose libraries must then stay loaded.
+    bool Stop();
+    void SetStopBound(DWORD ms);
 
     // One measurement since the previous one (the first gives zeros).
     void MeasureCpuClock(ClockReading* reading);
@@ -112,6 +117,7 @@ private:
     static DWORD WINAPI ClockThreadProc(LPVOID arg);
 
     std::shared_ptr<Shared> shared_;
+    enum class Stopped { No, Ended, LeftRunning } stopped_ = Stopped::No;
 };
 
 }  // namespace oc

@@ -214,6 +214,9 @@ void COverclockingDlg::Teardown() {
     if (m_tornDown) return;
     m_tornDown = true;
     // The clock thread goes first: it talks to the sliders and the viewer.
+    // One that does not end in time may still reach the chips and the
+    // processor queries: their libraries then stay until the process ends.
+    if (m_clock && !m_clock->Stop()) octool::Tool().clockThreadLeftRunning = true;
     m_clock.reset();
     for (CWnd* w : std::initializer_list<CWnd*>{&m_btnBaseDown, &m_btnBaseUp, &m_btnPcieDown[0], &m_btnPcieUp[0],
                                                 &m_btnPcieDown[1], &m_btnPcieUp[1], &m_baseSlider, &m_pcieSlider[0],

@@ -473,6 +473,43 @@ TEST(ClockThread, NoPcieRampBeforeTheSliderHasTheChipsClock) {
     EXPECT_TRUE(m.BaseWrites().empty());
 }
 
+// A thread held up in a chip access past the bound is reported and keeps
+// what it uses (the chip access, the processor queries) until it ends; it
+// does not reach the dialog any more.
+TEST(ClockThread, AThreadLeftRunningKeepsWhatItUses) {
+    Machine m(2);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> held{false};
+    m.onProgrammed = [&] {
+        held = true;
+        WaitForSingleObject(release, INFINITE);
+    };
+    auto clock = m.Clock();
+    clock->SetStopBound(300);
+    ASSERT_TRUE(clock->Start(&m.dialog));
+    ASSERT_TRUE(WaitFor([&] { return m.SliderWasSet(ClockSlider::Base, 133); }, 10000, false));
+    m.dialog.SetSlider(ClockSlider::Base, 140);
+    clock->RequestApply();
+    ASSERT_TRUE(WaitFor([&] { return held.load(); }, 10000, false));
+    EXPECT_FALSE(clock->Stop());
+    EXPECT_FALSE(clock->Stop()) << "the same answer again";
+    size_t sets = 0, readings = 0;
+    {
+        std::lock_guard<std::mutex> hold(m.dialog.lock);
+        sets = m.dialog.sliderSets.size();
+        readings = m.dialog.readings.size();
+    }
+    clock.reset();
+    EXPECT_EQ(2, m.chips.use_count()) << "the thread still holds the chip access";
+    EXPECT_EQ(2, m.cpu.use_count()) << "and the processor queries";
+    SetEvent(release);
+    EXPECT_TRUE(WaitFor([&] { return m.chips.use_count() == 1 && m.cpu.use_count() == 1; }, 10000, false));
+    CloseHandle(release);
+    std::lock_guard<std::mutex> hold(m.dialog.lock);
+    EXPECT_EQ(sets, m.dialog.sliderSets.size());
+    EXPECT_EQ(readings, m.dialog.readings.size());
+}
+
 TEST(ClockThread, NoThreadWithoutAClockGenerator) {
     Machine m(2);
     ClockProcessState state;

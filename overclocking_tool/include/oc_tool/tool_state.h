@@ -38,6 +38,9 @@ struct ToolState {
     // The clock viewer's row labels, set by the rail model.
     std::wstring memoryLabel;
     std::wstring pcieLabels[2];
+    // The clock thread did not end when the dialog stopped it: KvIoDll,
+    // kvcpuid and its object must not be released.
+    bool clockThreadLeftRunning = false;
 
     // What the panel published now (0 without the block).
     uint32_t BoardType() const { return BoardTypeView ? *BoardTypeView : 0; }
