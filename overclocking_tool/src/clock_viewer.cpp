@@ -134,6 +134,7 @@ BEGIN_MESSAGE_MAP(COCSliderCtrl, CSliderCtrl)
     ON_WM_LBUTTONDOWN()
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
+    ON_WM_HSCROLL_REFLECT()
 END_MESSAGE_MAP()
 
 RECT COCSliderCtrl::ValueBandInParent() const {
@@ -166,3 +167,7 @@ void COCSliderCtrl::OnLButtonUp(UINT, CPoint) {
     }
     Default();
 }
+
+// Keys and the wheel move the thumb without any mouse button: the band must
+// show the pending target all the same.
+void COCSliderCtrl::HScroll(UINT, UINT) { InvalidateBand(); }

@@ -16,6 +16,7 @@
 
 #include "board_control.h"
 #include "hwm_records.h"
+#include "slider_thumb.h"
 #include "panel_shared.h"
 #include "smbus_types.h"
 #include "test_support/driver.h"
@@ -138,6 +139,20 @@ int ClockProgrammings(const std::vector<BoardLogEntry>& log) {
     for (const BoardLogEntry& e : log)
         n += ClockBlock(e, true, 0) || (e.kind == IOCMD_EC_WRITE && e.address == 0xCA1 && (e.value & 1));
     return n;
+}
+
+// Debian's xdotool on this session's X server: input as a person makes it,
+// through XTest. Wine starts a Unix program without a process to wait for:
+// the caller waits for what the input does.
+bool XdoTool(const std::wstring& args) {
+    std::wstring exe = L"Z:\\usr\\bin\\xdotool";
+    std::wstring cmd = L"xdotool " + args;
+    STARTUPINFOW si = {sizeof(si)};
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    if (pi.hThread) CloseHandle(pi.hThread);
+    if (pi.hProcess) CloseHandle(pi.hProcess);
+    return true;
 }
 
 // ---- rail lists ----
@@ -682,6 +697,48 @@ TEST_F(OcWindow, ApplyWithUntouchedSlidersProgramsNoClockGenerator) {
         Stop(process);
         process = nullptr;
     }
+}
+
+// The base clock slider moved with the keyboard as a person does it, through
+// the X server: a click on its thumb, then Right five times. The band above
+// it shows the new target at once, and Apply ramps the chip to exactly it.
+TEST_F(OcWindow, KeyboardMovesTheSliderAndTheBandShowsIt) {
+    Board(2, &kRails2);
+    Launch();
+    WaitForSliderFromChip();
+    ShowAt();
+    HWND slider = GetDlgItem(dialog, 1314);
+    const int start = static_cast<int>(SendMessageW(slider, TBM_GETPOS, 0, 0));
+    RECT band = {320, 152, 420, 172};
+    MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT*>(&band), 2);
+    auto capture = [&] {
+        return test_support::CaptureScreen(band.left, band.top, band.right - band.left, band.bottom - band.top);
+    };
+    auto grab = [&] {
+        test_support::WaitUntilStill(band, 5000, false);
+        return capture();
+    };
+    const std::vector<DWORD> before = grab();
+    int x = octest::ThumbCentreX(slider);
+    ASSERT_GE(x, 0) << "no thumb on the screen";
+    RECT r = {};
+    GetWindowRect(slider, &r);
+    ASSERT_TRUE(XdoTool(L"mousemove " + std::to_wstring(x) + L" " + std::to_wstring((r.top + r.bottom) / 2) +
+                        L" click 1 sleep 0.3 key --delay 150 Right Right Right Right Right"))
+        << "xdotool could not be started";
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(slider, TBM_GETPOS, 0, 0) == start + 5; }))
+        << SendMessageW(slider, TBM_GETPOS, 0, 0) << " instead of " << start + 5;
+    EXPECT_TRUE(WaitFor([&] { return capture() != before; }, 10000)) << "the band still shows the old target";
+    const std::vector<DWORD> shown = grab();
+    // What a fresh paint of the band shows now is what was already there.
+    RECT bandInDialog = {320, 152, 420, 172};
+    InvalidateRect(dialog, &bandInDialog, TRUE);
+    EXPECT_TRUE(shown == grab()) << "the band did not show the slider's position";
+    test_support::SaveScreenRect(band, BuildFile(L"octool_keyboard_band.bmp"));
+
+    PressApply();
+    EXPECT_TRUE(WaitFor([&] { return static_cast<int>(BaseClockMHz() + 0.5) == start + 5; }, 30000))
+        << BaseClockMHz() << " MHz";
 }
 
 TEST_F(OcWindow, ExitMessageEndsTheToolAlsoMidRamp) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../front_panel/fpanel_window.h"
+#include "slider_thumb.h"
 #include "io_request.h"
 #include "test_support/driver.h"
 #include "test_support/files.h"
@@ -304,31 +305,10 @@ protected:
     HWND Slider() { return GetDlgItem(oc, 1314); }
     int SliderPos() { return static_cast<int>(SendMessageW(Slider(), TBM_GETPOS, 0, 0)); }
 
-    // The thumb's centre column: the columns where the light thumb stands
-    // above the slider's dark field.
-    int ThumbX() {
-        RECT r = WindowRect(Slider());
-        std::vector<DWORD> px = test_support::CaptureScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
-        int w = r.right - r.left, h = r.bottom - r.top;
-        long sum = 0, n = 0;
-        for (int x = 0; x < w; ++x) {
-            int light = 0;
-            for (int y = 0; y < h; ++y) {
-                DWORD p = px[static_cast<size_t>(y) * w + x];
-                if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 360) ++light;
-            }
-            if (light >= h / 2) {
-                sum += x;
-                ++n;
-            }
-        }
-        return n ? r.left + static_cast<int>(sum / n) : -1;
-    }
-
     // Drags the thumb right by dx pixels, then the arrows: up twice, down once.
     int MoveSliderByMouse(int dx) {
         int before = SliderPos();
-        int x = ThumbX();
+        int x = octest::ThumbCentreX(Slider());
         EXPECT_GE(x, 0) << "no thumb found";
         RECT r = WindowRect(Slider());
         int y = (r.top + r.bottom) / 2;

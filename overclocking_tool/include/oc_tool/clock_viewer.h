@@ -6,8 +6,9 @@
 // only ever touched on the window thread. It also keeps its texts as its
 // window text, one per line.
 //
-// COCSliderCtrl: the trackbar of a clock target; while it is dragged it has
-// the band above it repainted, where the dialog draws "%d MHz".
+// COCSliderCtrl: the trackbar of a clock target; whenever its position
+// moves (dragged, clicked, by the keyboard or the wheel) it has the band
+// above it repainted, where the dialog draws "%d MHz".
 #pragma once
 
 #include <windows.h>
@@ -66,6 +67,8 @@ protected:
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    // The trackbar's own report of a new position, reflected from the parent.
+    afx_msg void HScroll(UINT code, UINT pos);
     DECLARE_MESSAGE_MAP()
 
 private:
