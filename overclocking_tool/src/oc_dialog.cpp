@@ -268,15 +268,16 @@ void COverclockingDlg::OnPaint() {
 HCURSOR COverclockingDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_icon); }
 
 BOOL COverclockingDlg::OnEraseBkgnd(CDC* dc) {
-    return PaintClientBuffered(m_hWnd, dc ? dc->GetSafeHdc() : nullptr, [this](HDC canvas, const RECT& client) {
-        PaintFrame(canvas, client);
-        return true;
-    }) ? TRUE : FALSE;
+    return PaintClientBuffered(m_hWnd, dc ? dc->GetSafeHdc() : nullptr,
+                               [this](HDC canvas, const RECT& client) { return PaintFrame(canvas, client); })
+               ? TRUE
+               : FALSE;
 }
 
-void COverclockingDlg::PaintFrame(HDC dc, const RECT& client) {
+bool COverclockingDlg::PaintFrame(HDC dc, const RECT& client) {
     const octool::ToolState& tool = octool::Tool();
-    DrawSkinFrame(dc, {tool.frameHead, tool.frameBody, tool.frameFoot}, {kBodyRows, kFootTop}, client);
+    if (!DrawSkinFrame(dc, {tool.frameHead, tool.frameBody, tool.frameFoot}, {kBodyRows, kFootTop}, client))
+        return false;
 
     HFONT title = octool::ResizedFont(m_font, dc, 14);
     HGDIOBJ oldFont = ::GetCurrentObject(dc, OBJ_FONT);
@@ -308,6 +309,7 @@ void COverclockingDlg::PaintFrame(HDC dc, const RECT& client) {
     }
     ::SelectObject(dc, oldFont);
     ::DeleteObject(title);
+    return true;
 }
 
 LRESULT COverclockingDlg::OnNcHitTest(CPoint) { return HTCAPTION; }

@@ -99,7 +99,8 @@ private:
     void CreateControls();
     void StepSlider(COCSliderCtrl& slider, int delta);
     void PokeSlider(COCSliderCtrl& slider);
-    void PaintFrame(HDC dc, const RECT& client);
+    // False when the frame could not be drawn: nothing is copied then.
+    bool PaintFrame(HDC dc, const RECT& client);
     void Teardown();
     HWND StartFrontPanelTool();
 
