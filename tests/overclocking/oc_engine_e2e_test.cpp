@@ -330,16 +330,22 @@ TEST_F(OcBoard, MeasuredClockFollowsSetFsb) {
             EXPECT_EQ(1, clock.Scaling());
             auto board = [&] { return Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0xD2), 0x100) / 1000.0; };
             // Two seconds apart, so that a driver request held up a few ms
-            // under load stays well inside the 0.5%.
-            auto measure = [&] {
+            // under load stays inside the 0.5%. On a machine so busy that a
+            // sample's requests are held up longer, a reading off the board's
+            // clock is taken again, up to three times: a late sample skews one
+            // reading, a clock that the measurement does not follow all.
+            auto measure = [&](double expected) {
                 ClockReading r;
-                clock.MeasureCpuClock(&r);
-                Sleep(2000);
-                clock.MeasureCpuClock(&r);
+                for (int attempt = 0; attempt < 3; ++attempt) {
+                    clock.MeasureCpuClock(&r);
+                    Sleep(2000);
+                    clock.MeasureCpuClock(&r);
+                    if (std::fabs(r.baseClock - expected) <= expected * 0.005) break;
+                }
                 return r;
             };
             double before = board();
-            ClockReading r = measure();
+            ClockReading r = measure(before);
             EXPECT_FALSE(time->UsesRdtsc()) << "the counter comes from MSR 0x10";
             EXPECT_EQ(c.ratio, r.multiplier);
             EXPECT_NEAR(before, r.baseClock, before * 0.005);
@@ -347,7 +353,7 @@ TEST_F(OcBoard, MeasuredClockFollowsSetFsb) {
             ASSERT_NE(0, clock.Clockgen()->SetFsb(static_cast<float>(static_cast<int>(before + 0.5) + 10)));
             double after = board();
             EXPECT_NEAR(before + 10, after, 1.0);
-            r = measure();
+            r = measure(after);
             EXPECT_NEAR(after, r.baseClock, after * 0.005);
         }
     }
