@@ -350,6 +350,13 @@ protected:
         return seen;
     }
     bool Ended(HANDLE p, DWORD ms = 20000) { return WaitForSingleObject(p, ms) == WAIT_OBJECT_0; }
+    // The exit message ends the tool, which is then forgotten.
+    void EndTool() {
+        PostMessageW(dialog, exitMessage, 0, 0);
+        EXPECT_TRUE(Ended(process));
+        Stop(process);
+        process = nullptr;
+    }
 };
 
 // ---- start-up ----
@@ -476,10 +483,7 @@ TEST_F(OcWindow, ChildRectanglesPerBoardType) {
         } else {
             EXPECT_GT(answer, 0);
         }
-        PostMessageW(dialog, exitMessage, 0, 0);
-        EXPECT_TRUE(Ended(process));
-        Stop(process);
-        process = nullptr;
+        EndTool();
     }
 }
 
@@ -692,10 +696,7 @@ TEST_F(OcWindow, ApplyWithUntouchedSlidersProgramsNoClockGenerator) {
             // Its front panel tool is not installed here: one report for the Apply.
             ExpectBox(pid, L"Cannot find CxOcPanel.exe");
         }
-        PostMessageW(dialog, exitMessage, 0, 0);
-        EXPECT_TRUE(Ended(process));
-        Stop(process);
-        process = nullptr;
+        EndTool();
     }
 }
 

@@ -309,7 +309,6 @@ private:
     KvCpuInfo* info_ = nullptr;
 };
 
-
 TEST_F(OcBoard, MeasuredClockFollowsSetFsb) {
     CpuIdLibrary cpuid;
     ASSERT_TRUE(cpuid.ok());
