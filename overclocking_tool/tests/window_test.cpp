@@ -24,6 +24,7 @@
 #include "test_support/input.h"
 #include "test_support/msgbox.h"
 #include "test_support/process.h"
+#include "test_support/x_input.h"
 
 namespace {
 
@@ -139,20 +140,6 @@ int ClockProgrammings(const std::vector<BoardLogEntry>& log) {
     for (const BoardLogEntry& e : log)
         n += ClockBlock(e, true, 0) || (e.kind == IOCMD_EC_WRITE && e.address == 0xCA1 && (e.value & 1));
     return n;
-}
-
-// Debian's xdotool on this session's X server: input as a person makes it,
-// through XTest. Wine starts a Unix program without a process to wait for:
-// the caller waits for what the input does.
-bool XdoTool(const std::wstring& args) {
-    std::wstring exe = L"Z:\\usr\\bin\\xdotool";
-    std::wstring cmd = L"xdotool " + args;
-    STARTUPINFOW si = {sizeof(si)};
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-    if (pi.hThread) CloseHandle(pi.hThread);
-    if (pi.hProcess) CloseHandle(pi.hProcess);
-    return true;
 }
 
 // ---- rail lists ----
@@ -724,9 +711,12 @@ TEST_F(OcWindow, KeyboardMovesTheSliderAndTheBandShowsIt) {
     ASSERT_GE(x, 0) << "no thumb on the screen";
     RECT r = {};
     GetWindowRect(slider, &r);
-    ASSERT_TRUE(XdoTool(L"mousemove " + std::to_wstring(x) + L" " + std::to_wstring((r.top + r.bottom) / 2) +
-                        L" click 1 sleep 0.3 key --delay 150 Right Right Right Right Right"))
-        << "xdotool could not be started";
+    std::string output;
+    ASSERT_TRUE(test_support::xinput::Xdotool("mousemove " + std::to_string(x) + " " +
+                                                  std::to_string((r.top + r.bottom) / 2) +
+                                                  " click 1 sleep 0.3 key --delay 150 Right Right Right Right Right",
+                                              &output))
+        << output;
     ASSERT_TRUE(WaitFor([&] { return SendMessageW(slider, TBM_GETPOS, 0, 0) == start + 5; }))
         << SendMessageW(slider, TBM_GETPOS, 0, 0) << " instead of " << start + 5;
     EXPECT_TRUE(WaitFor([&] { return capture() != before; }, 10000)) << "the band still shows the old target";
