@@ -5,6 +5,8 @@
 //   2. The listener's CPU time per idle minute: the port open and listening,
 //      nothing on the line for a while, this process's CPU time over an idle
 //      period (20 s unless a number of seconds is given), scaled to a minute.
+//   3. The same while a byte waits that the receiver never reads (a board
+//      type without a board object reads nothing): it should cost no more.
 // Needs the simulated front panel behind COM1 (tools/fpanel.sh BUILD start).
 #include <windows.h>
 
@@ -38,23 +40,54 @@ double CpuSeconds() {
     return seconds(kernel) + seconds(user);
 }
 
+// Hands this thread's messages (the notices) over.
+void Dispatch() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+// Until a notice comes (or waitMs has passed), the messages handed over.
+bool WaitForNotice(DWORD waitMs) {
+    double start = test_support::Now();
+    for (;;) {
+        Dispatch();
+        if (g_notices) return true;
+        if (test_support::Now() - start > waitMs / 1000.0) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+}
+
 // Waits for a notice, then reads until `want` bytes came; false after 5 s.
 bool ReadEcho(CSerialWnd& port, BYTE want) {
     double start = test_support::Now();
     for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        if (g_notices) {
-            g_notices = 0;
-            BYTE buffer[100];
-            DWORD read = 0;
-            port.Read(buffer, sizeof(buffer), &read);
-            for (DWORD i = 0; i < read; ++i)
-                if (buffer[i] == want) return true;
-        }
-        if (test_support::Now() - start > 5.0) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        double left = 5.0 - (test_support::Now() - start);
+        if (left <= 0 || !WaitForNotice(static_cast<DWORD>(left * 1000))) return false;
+        g_notices = 0;
+        BYTE buffer[100];
+        DWORD read = 0;
+        port.Read(buffer, sizeof(buffer), &read);
+        for (DWORD i = 0; i < read; ++i)
+            if (buffer[i] == want) return true;
     }
+}
+
+// This process's CPU time over `seconds` of a line on which nothing new
+// comes (the listener's busy span after the last activity left out first),
+// printed per minute.
+void MeasureQuietLine(const char* what, int seconds) {
+    Sleep(CSerialEx::kBusySpanMs + 500);
+    double wallStart = test_support::Now();
+    double cpuStart = CpuSeconds();
+    while (test_support::Now() - wallStart < seconds) {
+        Dispatch();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);
+    }
+    double cpu = CpuSeconds() - cpuStart;
+    double wall = test_support::Now() - wallStart;
+    printf("listener CPU time %s: %.1f ms over %.1f s, %.1f ms per minute (%.3f %% of one core;"
+           " Wine's server work for the polls is not counted)\n",
+           what, cpu * 1000.0, wall, cpu * 1000.0 * 60.0 / wall, cpu * 100.0 / wall);
 }
 
 }  // namespace
@@ -99,19 +132,18 @@ int wmain(int argc, wchar_t** argv) {
 
     // The listener looks more often for a while after the last key; the idle
     // line starts after that.
-    Sleep(CSerialEx::kBusySpanMs + 500);
-    double wallStart = test_support::Now();
-    double cpuStart = CpuSeconds();
-    while (test_support::Now() - wallStart < idleSeconds) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);
+    MeasureQuietLine("while idle", idleSeconds);
+    // A stray byte that nobody reads.
+    g_notices = 0;
+    if (!panel.Raw({0x05})) {
+        printf("the simulated front panel does not answer\n");
+        return 1;
     }
-    double cpu = CpuSeconds() - cpuStart;
-    double wall = test_support::Now() - wallStart;
-    printf("listener CPU time while idle: %.1f ms over %.1f s, %.1f ms per idle minute (%.3f %% of one core;"
-           " Wine's server work for the polls is not counted)\n",
-           cpu * 1000.0, wall, cpu * 1000.0 * 60.0 / wall, cpu * 100.0 / wall);
+    if (!WaitForNotice(5000)) {
+        printf("the stray byte was not reported\n");
+        return 1;
+    }
+    MeasureQuietLine("while a byte waits unread", idleSeconds);
     port.Close();
     DestroyWindow(window);
     return 0;

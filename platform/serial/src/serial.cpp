@@ -1,5 +1,6 @@
 #include "serial/serial.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -196,22 +197,65 @@ LONG CSerial::Purge() {
 
 // ---- CSerialEx ------------------------------------------------------------------
 
-CSerialEx::CSerialEx() = default;
+CSerialEx::CSerialEx() { ::InitializeCriticalSection(&m_heldLock); }
 
 CSerialEx::~CSerialEx() {
     StopListener(kCloseWaitMs);
     if (m_hStop) ::CloseHandle(m_hStop);
+    ::DeleteCriticalSection(&m_heldLock);
 }
 
 LONG CSerialEx::Close() {
     StopListener(kCloseWaitMs);
-    return CSerial::Close();
+    ::EnterCriticalSection(&m_heldLock);
+    m_heldCount = 0;
+    LONG result = CSerial::Close();
+    ::LeaveCriticalSection(&m_heldLock);
+    return result;
 }
 
-LONG CSerialEx::Read(void* data, size_t size, DWORD* read, LPOVERLAPPED overlapped, DWORD timeout) {
-    LONG result = CSerial::Read(data, size, read, overlapped, timeout);
+bool CSerialEx::TakeFromDriver() {
+    if (m_heldCount == kHeldBytes) return false;
+    DWORD got = 0;
+    if (CSerial::Read(m_held + m_heldCount, kHeldBytes - m_heldCount, &got, nullptr, INFINITE) != ERROR_SUCCESS)
+        return false;
+    DWORD now = ::GetTickCount();
+    for (DWORD i = 0; i < got; ++i) m_heldAt[m_heldCount + i] = now;
+    m_heldCount += got;
+    return got > 0;
+}
+
+LONG CSerialEx::Read(void* data, size_t size, DWORD* read, LPOVERLAPPED, DWORD) {
+    return ReadStamped(data, size, read, nullptr);
+}
+
+LONG CSerialEx::ReadStamped(void* data, size_t size, DWORD* read, DWORD* arrivals) {
+    DWORD dummy = 0;
+    if (!read) read = &dummy;
+    *read = 0;
+    if (!IsOpen()) return Fail(ERROR_INVALID_HANDLE);
+    if (!data && size) return Fail(ERROR_INVALID_PARAMETER);
+    ::EnterCriticalSection(&m_heldLock);
+    // What came since the listener last looked counts too.
+    TakeFromDriver();
+    size_t take = m_heldCount < size ? m_heldCount : size;
+    memcpy(data, m_held, take);
+    if (arrivals) memcpy(arrivals, m_heldAt, take * sizeof(DWORD));
+    memmove(m_held, m_held + take, m_heldCount - take);
+    memmove(m_heldAt, m_heldAt + take, (m_heldCount - take) * sizeof(DWORD));
+    m_heldCount -= take;
     // Whatever is left (or comes) is reported afresh.
     m_noticeOut = false;
+    ::LeaveCriticalSection(&m_heldLock);
+    *read = static_cast<DWORD>(take);
+    return Succeed();
+}
+
+LONG CSerialEx::Purge() {
+    ::EnterCriticalSection(&m_heldLock);
+    m_heldCount = 0;
+    LONG result = CSerial::Purge();
+    ::LeaveCriticalSection(&m_heldLock);
     return result;
 }
 
@@ -259,11 +303,22 @@ void CSerialEx::Listen() {
         DWORD period = ::GetTickCount() - m_lastActivity < kBusySpanMs ? kPollMs : kIdlePollMs;
         if (::WaitForSingleObject(m_hStop, period) != WAIT_TIMEOUT) break;
         DWORD waiting = 0, errors = 0;
-        if (PeekInput(&waiting, &errors) != ERROR_SUCCESS) continue;
-        if (waiting) m_lastActivity = ::GetTickCount();
         DWORD mask = m_mask;
         DWORD events = 0;
-        if (waiting && (mask & EV_RXCHAR) && !m_noticeOut.exchange(true)) events |= EV_RXCHAR;
+        ::EnterCriticalSection(&m_heldLock);
+        LONG peeked = PeekInput(&waiting, &errors);
+        bool came = false;
+        if (peeked == ERROR_SUCCESS) {
+            came = waiting && TakeFromDriver();
+            // Decided under the lock: a read in between would leave the
+            // notice with nothing to report.
+            if (m_heldCount > 0 && (mask & EV_RXCHAR) && !m_noticeOut.exchange(true)) events |= EV_RXCHAR;
+        }
+        ::LeaveCriticalSection(&m_heldLock);
+        if (peeked != ERROR_SUCCESS) continue;
+        // Only what is new keeps the polls frequent: bytes that wait for a
+        // receiver that does not read them are no reason to look often.
+        if (came) m_lastActivity = ::GetTickCount();
         if ((errors & (CE_FRAME | CE_OVERRUN | CE_RXPARITY | CE_RXOVER)) && (mask & EV_ERR)) events |= EV_ERR;
         if ((errors & CE_BREAK) && (mask & EV_BREAK)) events |= EV_BREAK;
         if (events) OnEvent(events, errors);

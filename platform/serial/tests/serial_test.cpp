@@ -148,6 +148,43 @@ TEST_F(SerialOnPanel, ByteEachWayWithOneNoticePerArrival) {
     port.Close();
 }
 
+TEST_F(SerialOnPanel, BytesCarryTheTickOfTheirArrival) {
+    // A receiver busy for a while still learns when each byte came: the
+    // listener takes it off the port and stamps it before the notice.
+    CSerialWnd port;
+    ASSERT_EQ(ERROR_SUCCESS, port.Open(L"COM1", window));
+    ASSERT_EQ(ERROR_SUCCESS, port.Setup());
+    ASSERT_EQ(ERROR_SUCCESS, port.SetupHandshaking(CSerial::EHandshakeOff));
+    ASSERT_TRUE(WaitFor([&] { return panel.StatusValue("open") == 1; })) << "the panel did not see the open";
+    BYTE buffer[8] = {};
+    DWORD came[8] = {};
+    DWORD read = 0;
+    DWORD firstCame = 0;
+    for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{0x11, 0x34}, std::vector<uint8_t>{0x12}}) {
+        g_notices = 0;
+        ASSERT_TRUE(panel.Raw(bytes));
+        ASSERT_TRUE(WaitFor([&] { return g_notices >= 1; }));
+        DWORD noticed = GetTickCount();
+        ASSERT_TRUE(WaitFor([&] { return GetTickCount() - noticed >= 400; }));
+        ASSERT_EQ(ERROR_SUCCESS, port.ReadStamped(buffer, sizeof(buffer), &read, came));
+        DWORD now = GetTickCount();
+        ASSERT_EQ(bytes.size(), read);
+        EXPECT_EQ(bytes, std::vector<uint8_t>(buffer, buffer + read));
+        for (DWORD i = 0; i < read; ++i) {
+            EXPECT_LE(static_cast<int32_t>(came[i] - noticed), 0) << "stamped after its notice";
+            EXPECT_GE(now - came[i], 400u) << "stamped at the read";
+        }
+        if (firstCame) {
+            EXPECT_GE(came[0] - firstCame, 400u) << "the second byte came later";
+        }
+        firstCame = came[0];
+    }
+    // Nothing is left for a plain read.
+    ASSERT_EQ(ERROR_SUCCESS, port.Read(buffer, sizeof(buffer), &read));
+    EXPECT_EQ(0u, read);
+    port.Close();
+}
+
 TEST_F(SerialOnPanel, CloseEndsTheListenerAndThePortReopens) {
     int threadsBefore = test_support::ThreadsOfThisProcess();
     {

@@ -14,10 +14,12 @@
 // The listener polls the driver's input count instead of waiting in
 // WaitCommEvent: under Wine an overlapped WaitCommEvent on a pseudo terminal
 // completes at once with no event, and polling is just as correct on
-// Windows. It reports an arrival once and stays quiet until the receiver has
-// called Read, so a slow receiver is not flooded with notices. Read takes
-// only the bytes the driver holds, so it never waits for more (a read that
-// should return at once blocks under Wine otherwise).
+// Windows. It takes what arrives off the port at once, stamped with the tick
+// of its arrival, so a receiver that is busy for a while still learns when
+// each byte came. It reports an arrival once and stays quiet until the
+// receiver has read, so a slow receiver is not flooded with notices. Reads
+// take only the bytes already there, so they never wait for more (a read
+// that should return at once blocks under Wine otherwise).
 #pragma once
 
 #include <windows.h>
@@ -67,7 +69,7 @@ public:
     virtual LONG Write(const void* data, size_t size, DWORD* written = nullptr, LPOVERLAPPED overlapped = nullptr,
                        DWORD timeout = INFINITE);
     // Drops what the driver holds in both directions.
-    LONG Purge();
+    virtual LONG Purge();
 
     bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
     HANDLE GetCommHandle() const { return m_hFile; }
@@ -100,20 +102,31 @@ class CSerialEx : public CSerial {
 public:
     // How often the listener looks at the driver's input count: often for a
     // while after a write or an arrival (an answer is due), less often on an
-    // idle line.
+    // idle line, also while bytes wait for a receiver that does not read.
     static constexpr DWORD kPollMs = 5;
     static constexpr DWORD kIdlePollMs = 25;
     static constexpr DWORD kBusySpanMs = 2000;
     // How long Close waits for the listener to end.
     static constexpr DWORD kCloseWaitMs = 2000;
+    // Bytes taken off the port and not read yet; beyond this they are left
+    // in the driver's queue.
+    static constexpr size_t kHeldBytes = 4096;
 
     CSerialEx();
     ~CSerialEx() override;
 
-    // Stops the listener (waiting at most kCloseWaitMs) before the port closes.
+    // Stops the listener (waiting at most kCloseWaitMs) before the port
+    // closes; bytes not read are gone with it.
     LONG Close() override;
+    // The bytes that arrived, oldest first; it completes at once (an
+    // overlapped record is not used) and never waits for more.
     LONG Read(void* data, size_t size, DWORD* read = nullptr, LPOVERLAPPED overlapped = nullptr,
               DWORD timeout = INFINITE) override;
+    // Read that also gives each byte's tick of arrival (GetTickCount) in
+    // arrivals[0..*read - 1], when arrivals is given.
+    LONG ReadStamped(void* data, size_t size, DWORD* read, DWORD* arrivals);
+    // Drops the bytes held for reading too.
+    LONG Purge() override;
     LONG Write(const void* data, size_t size, DWORD* written = nullptr, LPOVERLAPPED overlapped = nullptr,
                DWORD timeout = INFINITE) override;
 
@@ -132,9 +145,18 @@ protected:
 private:
     static DWORD WINAPI ListenerProc(LPVOID self);
     void Listen();
+    // Moves what the driver holds (as much as there is room for) behind the
+    // held bytes, stamped now; true when any came. Under m_heldLock.
+    bool TakeFromDriver();
 
     HANDLE m_hThread = nullptr;
     HANDLE m_hStop = nullptr;
+    // The listener and the receiver both take from the driver: one at a
+    // time, so that the bytes keep their order.
+    CRITICAL_SECTION m_heldLock;
+    BYTE m_held[kHeldBytes] = {};
+    DWORD m_heldAt[kHeldBytes] = {};
+    size_t m_heldCount = 0;
     // An arrival was reported and the receiver has not read since.
     std::atomic<bool> m_noticeOut{false};
     // Tick count of the last write or arrival.
