@@ -12,18 +12,32 @@ panel's buttons, from the control channel: a TCP port on 127.0.0.1 whose
 number is written to STATE_FOLDER/fpanel.port. Every reply of the control
 channel ends with a line holding a single ".".
 
+The panel answers a key with its echo and the frames of the move, one
+byte after the other on the line; a line that nobody reads loses what does
+not fit in the driver's queue (an overrun), the panel never waits for it.
+The commands below make it behave as a real panel on a real line may: the
+one-shot ones act on the next answer they fit and stay armed until then.
+
 Control commands (one per line):
-  press N        press key N (1-8) on the panel
-  status         one line of key=value pairs: port, line settings, menu, values
-  log            what happened so far: open, close, rx XX, tx XX XX ..., press N
-  clear          forget the log
-  reset          power the panel off and on: menu, values, mute, tricks
-  mute on|off    stop / resume answering (the panel seems absent)
-  raw XX ...     send bytes as they are
-  split          send the next multi-byte frame in two writes, 150 ms apart
-  cut            send only the first 4 bytes of the next value block
-  detach|attach  remove / restore the COM1 link
-  quit           end the simulator
+  press N          press key N (1-8) on the panel
+  status           one line of key=value pairs: port, line settings, menu, values
+  log              what happened so far: open, close, rx XX, tx XX XX ..., press N,
+                   lose XX ..., error N XX, overrun N
+  clear            forget the log
+  reset            power the panel off and on: menu, values, mute, tricks
+  mute on|off      the panel is dead: it neither acts on keys nor answers
+  raw XX ...       send bytes as they are
+  split [AT [MS]]  the next answer longer than AT bytes (default 2: the echo
+                   and its frame's first byte) stops after byte AT and goes on
+                   MS ms later (default 150)
+  late MS          the next value block comes MS ms after its echo
+  lose             the next value block is never sent (its echo is)
+  cut [N]          only the first N bytes (default 4) of the next value block
+  slow MS          every answer comes MS ms after its key (0: at once)
+  error [AT [XX]]  a line error: byte AT (default 0, the echo) of the next
+                   answer longer than AT arrives as XX (default 00)
+  detach|attach    remove / restore the COM1 link
+  quit             end the simulator
 
 Standard library only; Linux.
 """
@@ -54,6 +68,7 @@ STEPS = {
     "qpi": list(range(0x72, 0xAD)),
 }
 DUTY_MAX = 127
+BLOCK_SIZE = 7
 
 LIVE = {"clock": 13300, "cpu": 12, "dram": 2, "vtt": 5, "ioh": 10, "qpi": 0x80}
 PROFILES = (
@@ -255,7 +270,8 @@ class Simulator:
         self.portfile = os.path.join(state, "fpanel.port")
         self.sel = selectors.DefaultSelector()
         self.log = []
-        self.pending = []          # (due, bytes) writes waiting for their time
+        # Writes waiting for their time, in line order: [due, bytes].
+        self.queue = []
         self.reset()
         self.master, slave = pty.openpty()
         self.slave_name = os.ttyname(slave)
@@ -282,8 +298,12 @@ class Simulator:
     def reset(self):
         self.fw = Firmware()
         self.muted = False
-        self.split_next = False
-        self.cut_next = False
+        self.slow = 0.0            # seconds from a key to its answer
+        self.split_next = None     # (after byte, gap in seconds)
+        self.late_next = None      # gap in seconds before the next block
+        self.lose_next = False
+        self.cut_next = None       # bytes of the next block that go out
+        self.error_next = None     # (byte, what it arrives as)
 
     def note(self, line):
         self.log.append("%.3f %s" % (time.monotonic(), line))
@@ -323,7 +343,7 @@ class Simulator:
             self.port_open = False
             self.note("close")
             self.sel.unregister(self.master)
-            self.pending = []
+            self.queue = []
             self.restore_line()
 
     def restore_line(self):
@@ -356,47 +376,79 @@ class Simulator:
                 self.act(b)
 
     def act(self, k):
-        frames = self.fw.key(k)
-        if frames is None or self.muted:
+        # A dead panel does nothing at all.
+        if self.muted:
             return
-        self.send([bytes((k,))] + frames)
+        frames = self.fw.key(k)
+        if frames is None:
+            return
+        self.answer([bytes((k,))] + frames)
 
-    def send(self, frames):
-        now = time.monotonic()
-        out = b""
+    def answer(self, frames):
+        """Puts the echo and its frames on the line, with the tricks that
+        are armed: a list of bytes with the pause before each of them."""
+        data, gaps = bytearray(), []
         for f in frames:
-            if len(f) == 7 and self.cut_next:
-                self.cut_next = False
-                f = f[:4]
-            if len(f) > 1 and self.split_next:
-                self.split_next = False
-                out += f[:1]
-                self.pending.append((now + 0.15, f[1:]))
-                continue
-            out += f
-        if out:
-            self.write(out)
+            gap = 0.0
+            if len(f) == BLOCK_SIZE:
+                if self.lose_next:
+                    self.lose_next = False
+                    self.note("lose " + " ".join("%02x" % b for b in f))
+                    continue
+                if self.cut_next is not None:
+                    f, self.cut_next = f[:self.cut_next], None
+                if self.late_next is not None:
+                    gap, self.late_next = self.late_next, None
+            for i, b in enumerate(f):
+                data.append(b)
+                gaps.append(gap if i == 0 else 0.0)
+        if not data:
+            return
+        if self.error_next and len(data) > self.error_next[0]:
+            at, garbled = self.error_next
+            self.error_next = None
+            self.note("error %d %02x" % (at, garbled))
+            data[at] = garbled
+        if self.split_next and len(data) > self.split_next[0]:
+            at, gap = self.split_next
+            self.split_next = None
+            gaps[at] += gap
+        gaps[0] += self.slow
+        piece, pause = bytearray(), gaps[0]
+        for b, gap in zip(data, gaps):
+            if gap and piece:
+                self.schedule(bytes(piece), pause)
+                piece, pause = bytearray(), gap
+            piece.append(b)
+        self.schedule(bytes(piece), pause)
+
+    def schedule(self, data, pause=0.0):
+        """data goes out `pause` seconds after what is on its way before it
+        (or after now): the line keeps the order of the bytes."""
+        now = time.monotonic()
+        start = max(now, self.queue[-1][0]) if self.queue else now
+        self.queue.append([start + pause, data])
+        self.flush_queue()
+
+    def flush_queue(self):
+        now = time.monotonic()
+        while self.queue and self.queue[0][0] <= now:
+            self.write(self.queue.pop(0)[1])
 
     def write(self, data):
         if not self.port_open:
             return
         self.note("tx " + " ".join("%02x" % b for b in data))
-        view = memoryview(data)
-        while view:
-            try:
-                n = os.write(self.master, view)
-                view = view[n:]
-            except BlockingIOError:
-                time.sleep(0.001)
-            except OSError:
-                return
-
-    def flush_pending(self):
-        now = time.monotonic()
-        due = [p for p in self.pending if p[0] <= now]
-        self.pending = [p for p in self.pending if p[0] > now]
-        for _, data in due:
-            self.write(data)
+        # The line runs at its own pace: what the driver has no room for is
+        # lost on the receiving side, as with a real port.
+        try:
+            n = os.write(self.master, data)
+        except BlockingIOError:
+            n = 0
+        except OSError:
+            return
+        if n < len(data):
+            self.note("overrun %d" % (len(data) - n))
 
     # --- the control channel ------------------------------------------------------------
 
@@ -438,7 +490,8 @@ class Simulator:
     def status(self):
         fw = self.fw
         sel = fw.selections()
-        fields = [("open", int(self.port_open)), ("attached", int(self.attached)), ("muted", int(self.muted))]
+        fields = [("open", int(self.port_open)), ("attached", int(self.attached)), ("muted", int(self.muted)),
+                  ("slow", int(self.slow * 1000))]
         try:
             attrs = termios.tcgetattr(self.master)
             iflag, oflag, cflag, lflag = attrs[0:4]
@@ -488,14 +541,11 @@ class Simulator:
                 data = bytes(int(a, 16) for a in args)
             except ValueError:
                 return ["error bytes"]
-            self.write(data)
+            self.schedule(data)
             return ["ok"]
-        if cmd == "split":
-            self.split_next = True
-            return ["ok"]
-        if cmd == "cut":
-            self.cut_next = True
-            return ["ok"]
+        trick = self.trick(cmd, args)
+        if trick is not None:
+            return trick
         if cmd == "detach":
             self.detach()
             return ["ok"]
@@ -507,17 +557,57 @@ class Simulator:
             return ["ok"]
         return ["error unknown command"]
 
+    def trick(self, cmd, args):
+        """The commands that arm what a real line and panel may do; None
+        for other commands."""
+        def number(lo, hi, base=10):
+            def parse(a):
+                v = int(a, base)
+                if not lo <= v <= hi:
+                    raise ValueError(a)
+                return v
+            return parse
+
+        def ms(a):
+            return number(0, 600000)(a) / 1000.0
+
+        def arm(name):
+            return lambda *values: setattr(self, name, values[0] if len(values) == 1 else values)
+
+        # command: (its arguments' parsers, their defaults (None: required), what it arms)
+        tricks = {
+            "split": ((number(1, 1000), ms), (2, 0.15), arm("split_next")),
+            "late": ((ms,), (None,), arm("late_next")),
+            "lose": ((), (), lambda: setattr(self, "lose_next", True)),
+            "cut": ((number(0, BLOCK_SIZE - 1),), (4,), arm("cut_next")),
+            "slow": ((ms,), (None,), arm("slow")),
+            "error": ((number(0, 1000), number(0, 255, 16)), (0, 0), arm("error_next")),
+        }
+        if cmd not in tricks:
+            return None
+        parsers, defaults, action = tricks[cmd]
+        if len(args) > len(parsers):
+            return ["error arguments"]
+        try:
+            values = [parse(a) for parse, a in zip(parsers, args)] + list(defaults[len(args):])
+        except ValueError:
+            return ["error arguments"]
+        if None in values:
+            return ["error arguments"]
+        action(*values)
+        return ["ok"]
+
     # --- main loop ------------------------------------------------------------------------
 
     def run(self):
         while self.running:
             timeout = 0.02
-            if self.pending:
-                timeout = max(0.0, min(timeout, min(p[0] for p in self.pending) - time.monotonic()))
+            if self.queue:
+                timeout = max(0.0, min(timeout, self.queue[0][0] - time.monotonic()))
             for key, _ in self.sel.select(timeout):
                 key.data(key.fileobj)
             self.watch_line()
-            self.flush_pending()
+            self.flush_queue()
         self.close()
 
     def close(self):
