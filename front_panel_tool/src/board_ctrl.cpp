@@ -97,7 +97,8 @@ int CTamrelCtrl::OnKey2(PanelMenuState* state) {
 
 int CTamrelCtrl::OnReceive(PanelMenuState*) {
     uint8_t buffer[kReadSize + 4];
-    m_host->ReadInput(buffer, kReadSize);
+    uint32_t arrivals[kReadSize];
+    m_host->ReadInput(buffer, kReadSize, arrivals);
     return 0;
 }
 
@@ -132,93 +133,134 @@ int CDrevikCtrl::DrawFanControl(HDC dc, HFONT font, HBITMAP enter, HBITMAP back,
     return Draw(dc, font, enter, back, state);
 }
 
-void CDrevikCtrl::ExpireFrame() {
-    if (!m_cutter.Expire(m_host->NowMs())) return;
+std::optional<uint32_t> CDrevikCtrl::BlockDue() {
+    if (!m_host->Flags().ExpectBlock) {
+        m_blockDue.reset();
+        return std::nullopt;
+    }
+    // Announced by an echo not seen here: timed from now.
+    if (!m_blockDue) m_blockDue = m_host->NowMs() + kBlockTimeoutMs;
+    return m_blockDue;
+}
+
+void CDrevikCtrl::ForgetBlock() {
     MenuFlags& flags = m_host->Flags();
-    if (!flags.ExpectBlock) return;
-    // Nothing of a broken block reaches the overclocking tool.
     flags.ExpectBlock = false;
     flags.ApplyMode = false;
-    m_host->ShowTransmitError();
+    m_blockDue.reset();
 }
 
 DWORD CDrevikCtrl::PendingFrameDueIn() {
-    return m_cutter.HasPartial() ? m_cutter.DueInMs(m_host->NowMs()) : INFINITE;
+    std::optional<uint32_t> due = m_cutter.DueInMs(m_host->NowMs(), BlockDue());
+    return due ? *due : INFINITE;
 }
 
-void CDrevikCtrl::OnFrameTimeout(PanelMenuState*) { ExpireFrame(); }
+void CDrevikCtrl::OnLinkClosed() {
+    m_cutter.Clear();
+    if (m_host->Flags().ExpectBlock) ForgetBlock();
+}
 
 int CDrevikCtrl::OnReceive(PanelMenuState* state) {
-    // A stale part of a frame is no beginning for what comes now.
-    ExpireFrame();
-    uint8_t buffer[kReadSize + 4];
-    int count = m_host->ReadInput(buffer, kReadSize);
-    if (count < 0) count = 0;
-    if (count > kReadSize) count = kReadSize;
-    buffer[count] = 0;
-    if (count > 0) m_cutter.Feed(buffer, static_cast<size_t>(count), m_host->NowMs());
-    HandleFrames(state);
-    return 0;
-}
-
-void CDrevikCtrl::HandleFrames(PanelMenuState* state) {
-    MenuFlags& flags = m_host->Flags();
-    bool shown = false;  // a frame that the display and the keys follow
-    Frame frame;
-    while (m_cutter.Next(flags.ExpectBlock, &frame)) {
-        switch (frame.kind) {
-            case FrameKind::Block: {
-                OcValueBlock block;
-                memcpy(&block, frame.bytes, sizeof block);
-                m_requests.ApplyBlock(block, flags.ApplyMode);
-                flags.ApplyMode = false;
-                flags.ExpectBlock = false;
-                break;
-            }
-            case FrameKind::Clock:
-                m_requests.ApplyBClock(frame.bytes[1], frame.bytes[2], flags.ApplyMode);
-                flags.ApplyMode = false;
-                shown = true;
-                break;
-            case FrameKind::Voltage: {
-                static const uint8_t kItems[] = {kItemCpu, kItemDram, kItemVtt, kItemIoh, kItemQpiPll};
-                m_requests.ApplyRail(kItems[(frame.bytes[0] & 0x0F) - 2], frame.bytes[1], flags.ApplyMode);
-                flags.ApplyMode = false;
-                shown = true;
-                break;
-            }
-            case FrameKind::Duty:
-                m_requests.FanDuty(frame.bytes[1]);
-                shown = true;
-                break;
-            case FrameKind::Smart:
-                if (m_requests.ForwardFanSetting()) m_host->SetSaveMark(1);
-                shown = true;
-                break;
-            case FrameKind::Echo:
-                if (state->mark) m_host->SetSaveMark(0);
-                HandleEcho(frame.bytes[0], state);
-                shown = true;
-                break;
-            case FrameKind::Ignored:
-                break;
-        }
+    Outcome outcome;
+    // A wait is judged only once everything that has come is cut: the
+    // bytes carry their arrival, so a frame that came whole while the
+    // window was busy is still whole.
+    // Acting on a frame can take a while (the overclocking tool answers
+    // slowly): what came meanwhile is read too.
+    for (int reads = 0; reads < kMaxReads; ++reads) {
+        uint8_t buffer[kReadSize + 4];
+        uint32_t arrivals[kReadSize];
+        int count = m_host->ReadInput(buffer, kReadSize, arrivals);
+        if (count <= 0) break;
+        if (count > kReadSize) count = kReadSize;
+        buffer[count] = 0;
+        m_cutter.Feed(buffer, arrivals, static_cast<size_t>(count));
+        HandleFrames(state, &outcome);
     }
-    if (shown) {
+    std::optional<uint32_t> blockDue = BlockDue();
+    if (m_cutter.Expire(m_host->NowMs(), blockDue) && blockDue) {
+        ForgetBlock();
+        outcome.blockLost = true;
+    }
+    if (outcome.shown) {
         m_host->DisableKeys(!m_host->LinkFlag());
         m_host->RedrawDisplay();
     }
+    if (outcome.blockLost) {
+        // What came in the block's place may have been an echo taken for
+        // its bytes: the panel may have moved where the tool did not
+        // follow. The link starts over as at start-up, from home.
+        OnKey1(state);
+        // Last: the box's message loop hands the link's notices here again.
+        m_host->ShowTransmitError();
+    }
+    return 0;
 }
 
-void CDrevikCtrl::HandleEcho(uint8_t echo, PanelMenuState* state) {
+void CDrevikCtrl::HandleFrames(PanelMenuState* state, Outcome* outcome) {
+    Frame frame;
+    for (;;) {
+        std::optional<uint32_t> blockDue = BlockDue();
+        Cut cut = m_cutter.Next(blockDue, &frame);
+        if (cut == Cut::None) return;
+        if (cut == Cut::Dropped) {
+            // A late rest of another frame is read by its own kinds.
+            if (frame.kind != FrameKind::Block) continue;
+            ForgetBlock();
+            outcome->blockLost = true;
+            continue;
+        }
+        HandleFrame(frame, state, outcome);
+    }
+}
+
+void CDrevikCtrl::HandleFrame(const Frame& frame, PanelMenuState* state, Outcome* outcome) {
+    MenuFlags& flags = m_host->Flags();
+    switch (frame.kind) {
+        case FrameKind::Block: {
+            OcValueBlock block;
+            memcpy(&block, frame.bytes, sizeof block);
+            m_requests.ApplyBlock(block, flags.ApplyMode);
+            ForgetBlock();
+            return;
+        }
+        case FrameKind::Clock:
+            m_requests.ApplyBClock(frame.bytes[1], frame.bytes[2], flags.ApplyMode);
+            flags.ApplyMode = false;
+            break;
+        case FrameKind::Voltage: {
+            static const uint8_t kItems[] = {kItemCpu, kItemDram, kItemVtt, kItemIoh, kItemQpiPll};
+            m_requests.ApplyRail(kItems[(frame.bytes[0] & 0x0F) - 2], frame.bytes[1], flags.ApplyMode);
+            flags.ApplyMode = false;
+            break;
+        }
+        case FrameKind::Duty:
+            m_requests.FanDuty(frame.bytes[1]);
+            break;
+        case FrameKind::Smart:
+            if (m_requests.ForwardFanSetting()) m_host->SetSaveMark(1);
+            break;
+        case FrameKind::Echo:
+            if (state->mark) m_host->SetSaveMark(0);
+            HandleEcho(frame, state);
+            break;
+        case FrameKind::Ignored:
+            return;
+    }
+    outcome->shown = true;
+}
+
+void CDrevikCtrl::HandleEcho(const Frame& frame, PanelMenuState* state) {
     PanelMenuState next = *state;
-    EchoOutcome outcome = ApplyEcho(echo, next, m_host->Flags());
+    EchoOutcome outcome = ApplyEcho(frame.bytes[0], next, m_host->Flags());
     if (!outcome.inTable) return;
     for (int i = 0; i < 4; ++i)
         if (next.sel[i] != state->sel[i]) m_host->SetMenuSelection(i, next.sel[i]);
     if (next.level != state->level) m_host->SetMenuLevel(next.level);
     if (outcome.saveMark) m_host->SetSaveMark(1);
     if (outcome.link) m_host->SetLinkFlag(true);
+    // The block it announces follows it on the line.
+    if (m_host->Flags().ExpectBlock) m_blockDue = frame.arrived + kBlockTimeoutMs;
 }
 
 std::unique_ptr<CMainboardTypeCtrl> CreateBoardObject(uint32_t boardType, PanelHost* host) {

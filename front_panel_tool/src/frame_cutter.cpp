@@ -27,7 +27,7 @@ size_t LengthOf(FrameKind kind) {
     }
 }
 
-void FrameCutter::Feed(const uint8_t* data, size_t count, uint32_t nowMs) {
+void FrameCutter::Feed(const uint8_t* data, const uint32_t* arrivals, size_t count) {
     while (count > 0) {
         if (m_count == kCapacity) {
             // More than one read's worth without a call to Next: the oldest
@@ -36,36 +36,56 @@ void FrameCutter::Feed(const uint8_t* data, size_t count, uint32_t nowMs) {
         }
         size_t take = kCapacity - m_count < count ? kCapacity - m_count : count;
         std::memcpy(m_bytes + m_count, data, take);
-        for (size_t i = 0; i < take; ++i) m_arrived[m_count + i] = nowMs;
+        std::memcpy(m_arrived + m_count, arrivals, take * sizeof(m_arrived[0]));
         m_count += take;
         data += take;
+        arrivals += take;
         count -= take;
     }
 }
 
-bool FrameCutter::Next(bool expectBlock, Frame* frame) {
-    if (m_count == 0) return false;
-    FrameKind kind = expectBlock ? FrameKind::Block : KindOf(m_bytes[0]);
+void FrameCutter::Drop(size_t count) {
+    std::memmove(m_bytes, m_bytes + count, m_count - count);
+    std::memmove(m_arrived, m_arrived + count, (m_count - count) * sizeof(m_arrived[0]));
+    m_count -= count;
+}
+
+Cut FrameCutter::Next(std::optional<uint32_t> blockDue, Frame* frame) {
+    if (m_count == 0) return Cut::None;
+    FrameKind kind = blockDue ? FrameKind::Block : KindOf(m_bytes[0]);
     size_t length = LengthOf(kind);
-    if (m_count < length) return false;
     frame->kind = kind;
+    frame->arrived = m_arrived[0];
+    // The first byte that came too late ends what stands before it.
+    for (size_t i = 0; i < length && i < m_count; ++i) {
+        bool late = blockDue ? TickAfter(m_arrived[i], *blockDue) : m_arrived[i] - m_arrived[0] >= kFrameTimeoutMs;
+        if (!late) continue;
+        frame->length = i;
+        Drop(i);
+        return Cut::Dropped;
+    }
+    if (m_count < length) return Cut::None;
     frame->length = length;
     std::memset(frame->bytes, 0, sizeof(frame->bytes));
     std::memcpy(frame->bytes, m_bytes, length);
-    std::memmove(m_bytes, m_bytes + length, m_count - length);
-    std::memmove(m_arrived, m_arrived + length, (m_count - length) * sizeof(m_arrived[0]));
-    m_count -= length;
-    return true;
+    Drop(length);
+    return Cut::Whole;
 }
 
-uint32_t FrameCutter::DueInMs(uint32_t nowMs) const {
-    if (m_count == 0) return 0;
-    uint32_t age = nowMs - m_arrived[0];
-    return age >= kFrameTimeoutMs ? 0 : kFrameTimeoutMs - age;
+std::optional<uint32_t> FrameCutter::DueInMs(uint32_t nowMs, std::optional<uint32_t> blockDue) const {
+    uint32_t due;
+    if (blockDue)
+        due = *blockDue;
+    else if (m_count > 0)
+        due = m_arrived[0] + kFrameTimeoutMs;
+    else
+        return std::nullopt;
+    return TickAfter(due, nowMs) ? due - nowMs : 0;
 }
 
-bool FrameCutter::Expire(uint32_t nowMs) {
-    if (m_count == 0 || nowMs - m_arrived[0] < kFrameTimeoutMs) return false;
+bool FrameCutter::Expire(uint32_t nowMs, std::optional<uint32_t> blockDue) {
+    std::optional<uint32_t> due = DueInMs(nowMs, blockDue);
+    if (!due || *due > 0) return false;
     m_count = 0;
     return true;
 }

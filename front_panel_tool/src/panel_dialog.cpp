@@ -219,7 +219,6 @@ BOOL CCxOcPanelDlg::DestroyWindow() {
     if (!m_tornDown) {
         m_tornDown = true;
         KillTimer(kClockTimer);
-        KillTimer(kFrameTimer);
         if (m_enterGlyph) ::DeleteObject(m_enterGlyph);
         if (m_backGlyph) ::DeleteObject(m_backGlyph);
         m_enterGlyph = m_backGlyph = nullptr;
@@ -233,7 +232,7 @@ BOOL CCxOcPanelDlg::DestroyWindow() {
         fpanel::ToolState& tool = fpanel::Tool();
         FreePngImage(tool.skin);
         tool.skin = nullptr;
-        fpanel::SerialClose();
+        ClosePanelLink();
         m_board.reset();
         if (m_locksReady) {
             ::DeleteCriticalSection(&m_levelLock);
@@ -290,19 +289,25 @@ void CCxOcPanelDlg::OnKey8Click() { KeyClick(8); }
 
 void CCxOcPanelDlg::WriteKey(PanelKeyCode key) { fpanel::SerialWrite(&key, 1, nullptr, nullptr, INFINITE); }
 
-int CCxOcPanelDlg::ReadInput(uint8_t* buffer, int capacity) {
+int CCxOcPanelDlg::ReadInput(uint8_t* buffer, int capacity, uint32_t* arrivals) {
+    DWORD stamps[fpanel::CMainboardTypeCtrl::kReadSize];
     DWORD read = 0;
     if (capacity <= 0) return 0;
-    fpanel::SerialRead(buffer, static_cast<DWORD>(capacity), &read, nullptr, INFINITE);
-    return read > static_cast<DWORD>(capacity) ? capacity : static_cast<int>(read);
+    if (capacity > fpanel::CMainboardTypeCtrl::kReadSize) capacity = fpanel::CMainboardTypeCtrl::kReadSize;
+    fpanel::SerialRead(buffer, static_cast<DWORD>(capacity), &read, nullptr, INFINITE, stamps);
+    int count = read > static_cast<DWORD>(capacity) ? capacity : static_cast<int>(read);
+    for (int i = 0; i < count; ++i) arrivals[i] = stamps[i];
+    return count;
 }
 
 LRESULT CCxOcPanelDlg::OnSerialMsg(WPARAM wParam, LPARAM) {
-    if ((LOWORD(wParam) & EV_RXCHAR) && m_board) {
-        m_board->OnReceive(&fpanel::Tool().menu);
-        ArmFrameTimer();
-    }
+    if ((LOWORD(wParam) & EV_RXCHAR) && m_board) Receive();
     return 0;
+}
+
+void CCxOcPanelDlg::Receive() {
+    m_board->OnReceive(&fpanel::Tool().menu);
+    ArmFrameTimer();
 }
 
 void CCxOcPanelDlg::ArmFrameTimer() {
@@ -314,15 +319,20 @@ void CCxOcPanelDlg::ArmFrameTimer() {
 }
 
 void CCxOcPanelDlg::ShowTransmitError() {
+    // The link is served while the box is up (its loop dispatches the
+    // notices); what goes wrong meanwhile needs no second box.
+    if (m_transmitErrorShown) return;
+    m_transmitErrorShown = true;
     ::MessageBoxW(m_hWnd, L"Data transmit error!", HP_TITLE_CXOCPANEL, MB_OK | MB_ICONERROR);
+    m_transmitErrorShown = false;
 }
 
 void CCxOcPanelDlg::OnTimer(UINT_PTR id) {
     if (id == kFrameTimer) {
         // One-shot: off before a message box could let it fire again.
         KillTimer(kFrameTimer);
-        if (m_board) m_board->OnFrameTimeout(&fpanel::Tool().menu);
-        ArmFrameTimer();
+        // What has come is read before anything is given up.
+        if (m_board) Receive();
     }
     ReadClock();
     RedrawDisplay();
@@ -340,9 +350,15 @@ void CCxOcPanelDlg::OpenPanelLink() {
     if (m_board && PanelLinkFlag) m_board->OnKey1(&fpanel::Tool().menu);
 }
 
+void CCxOcPanelDlg::ClosePanelLink() {
+    fpanel::SerialClose();
+    KillTimer(kFrameTimer);
+    if (m_board) m_board->OnLinkClosed();
+}
+
 UINT CCxOcPanelDlg::OnPowerBroadcast(UINT event, LPARAM) {
     if (event == PBT_APMQUERYSUSPEND)
-        fpanel::SerialClose();
+        ClosePanelLink();
     else if (event == PBT_APMRESUMESUSPEND)
         OpenPanelLink();
     return TRUE;

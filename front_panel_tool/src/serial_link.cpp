@@ -24,9 +24,10 @@ LONG SerialWrite(const void* data, DWORD length, DWORD* written, LPOVERLAPPED ov
     return g_port.Write(data, length, written, overlapped, timeout);
 }
 
-LONG SerialRead(void* data, DWORD capacity, DWORD* read, LPOVERLAPPED overlapped, DWORD timeout) {
+LONG SerialRead(void* data, DWORD capacity, DWORD* read, LPOVERLAPPED overlapped, DWORD timeout, DWORD* arrivals) {
     if (read) *read = 0;
     if (!g_port.IsOpen()) return 0;
+    if (arrivals) return g_port.ReadStamped(data, capacity, read, arrivals);
     return g_port.Read(data, capacity, read, overlapped, timeout);
 }
 

@@ -1,6 +1,8 @@
 // The board objects between the keys, the panel's input and the other tools.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fake_host.h"
 #include "front_panel/board_ctrl.h"
 
@@ -121,12 +123,12 @@ TEST_F(Drevik, BlockThatStopsShortIsDroppedWithABox) {
     Receive({6, 0x10, 0x27, 20, 4});
     EXPECT_EQ(1, host.redraws) << "the echo";
     DWORD due = board.PendingFrameDueIn();
-    ASSERT_NE(INFINITE, due);
+    EXPECT_EQ(kBlockTimeoutMs, due) << "timed from its echo";
     host.now += due - 1;
-    board.OnFrameTimeout(&host.state);
+    board.OnReceive(&host.state);
     EXPECT_EQ(0, host.transmitErrors) << "not yet";
     host.now += 1;
-    board.OnFrameTimeout(&host.state);
+    board.OnReceive(&host.state);
     EXPECT_EQ(1, host.transmitErrors);
     EXPECT_FALSE(host.flags.ExpectBlock);
     EXPECT_FALSE(host.flags.ApplyMode);
@@ -135,6 +137,146 @@ TEST_F(Drevik, BlockThatStopsShortIsDroppedWithABox) {
     // What comes next is read by its own kind again.
     Receive({1});
     EXPECT_EQ(0, host.state.level);
+    EXPECT_TRUE(host.tools.requests.empty());
+}
+
+TEST_F(Drevik, BlockThatCameWholeWhileTheWindowWasBusyIsApplied) {
+    // Keys 7 and 8 in a row: each rail the overclocking tool applies takes
+    // it 300 ms. The second block's rest comes 63 ms after its head, long
+    // before the tool is done with the first block.
+    host.tools.answer = [this](UINT, WPARAM, LPARAM l) {
+        host.now += 300;
+        return static_cast<LRESULT>(1000 + 10 * ((l >> 16) & 0xFF));
+    };
+    At(0, 0);
+    const uint32_t t0 = host.now;
+    host.ArriveAt(t0, {7, 0xB4, 0x37, 20, 4, 8, 12, 0x8A, 8, 0x10, 0x27, 0x14});
+    host.ArriveAt(t0 + 63, {0x04, 0x12, 0x0a, 0x8a});
+    board.OnReceive(&host.state);
+    EXPECT_EQ(0, host.transmitErrors);
+    EXPECT_FALSE(host.flags.ExpectBlock);
+    EXPECT_FALSE(host.flags.ApplyMode);
+    EXPECT_EQ(INFINITE, board.PendingFrameDueIn());
+    const LPARAM applied[12] = {14260, 0x140000, 0x060007, 0x080001, 0x0C0003, 0x180002,
+                                10000, 0x140000, 0x060007, 0x120001, 0x0A0003, 0x180002};
+    ASSERT_EQ(12u, host.tools.requests.size());
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(kMsgRemoteSet, host.tools.requests[i].message) << i;
+        EXPECT_EQ(i % 6 == 0 ? 1u : 0u, host.tools.requests[i].wParam) << i;
+        EXPECT_EQ(applied[i], host.tools.requests[i].lParam) << i;
+    }
+    EXPECT_EQ(4, host.state.sel[0]);
+    EXPECT_EQ(2, host.state.sel[1]) << "Turbo2";
+}
+
+TEST_F(Drevik, LinkIsServedWhileTheBoxIsUp) {
+    At(0, 4);
+    host.onKey = [this](PanelKeyCode key) { host.ArriveAt(host.now + 20, {key}); };
+    board.OnKey6(&host.state);
+    host.now += 20;
+    host.Arrive({0x10, 0x27, 20, 4});
+    board.OnReceive(&host.state);
+    // The box's loop hands the notices over: the echo of the key 1 that
+    // starts the link over, then the echo of a key a person pressed.
+    int seenWhileUp = 0;
+    host.whileBoxUp = [&] {
+        host.now += 20;
+        board.OnReceive(&host.state);
+        EXPECT_TRUE(host.link) << "linked again while the box is up";
+        host.Arrive({5});
+        board.OnReceive(&host.state);
+        seenWhileUp = host.state.sel[0];
+    };
+    host.now += kBlockTimeoutMs;
+    board.OnReceive(&host.state);
+    EXPECT_EQ(1, host.transmitErrors) << "one box";
+    EXPECT_EQ(1, seenWhileUp);
+    EXPECT_EQ(0, host.state.level);
+    EXPECT_EQ(1, host.state.sel[0]);
+    EXPECT_TRUE(host.tools.requests.empty());
+}
+
+TEST_F(Drevik, LostBlockStartsTheLinkOverFromHome) {
+    // Whatever came in place of the announced block, when it is given up
+    // the panel and the tool both go home and the keys come back with the
+    // panel's answer. One box each time, nothing taken for values.
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;  // between the echo of key 3 and the block's deadline
+        std::vector<uint8_t> keys;        // written, key 3 and key 1 aside
+    };
+    const Case cases[] = {
+        {"nothing at all", [] {}, {}},
+        {"the echo of a key clicked at once",
+         [this] {
+             host.now += 200;
+             board.OnKey5(&host.state);
+             host.now += 30;
+             board.OnReceive(&host.state);
+         },
+         {5}},
+        {"the echo of a key a person pressed at the panel",
+         [this] {
+             host.now += 100;
+             host.Arrive({5});
+             board.OnReceive(&host.state);
+         },
+         {}},
+        {"a block broken off",
+         [this] {
+             host.Arrive({0x10, 0x27, 0x14});
+             board.OnReceive(&host.state);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        At(0, 2);
+        host.written.clear();
+        host.transmitErrors = 0;
+        host.input.clear();
+        host.onKey = [this](PanelKeyCode key) { host.ArriveAt(host.now + 20, {key}); };
+        board.OnKey3(&host.state);
+        host.now += 20;
+        board.OnReceive(&host.state);
+        ASSERT_TRUE(host.flags.ExpectBlock);
+        ASSERT_EQ(1, host.state.level);
+        const uint32_t due = host.now + kBlockTimeoutMs;
+        c.meanwhile();
+        EXPECT_EQ(0, host.transmitErrors) << "not before its time";
+        host.now = due;
+        board.OnReceive(&host.state);
+        EXPECT_EQ(1, host.transmitErrors);
+        EXPECT_FALSE(host.flags.ExpectBlock);
+        EXPECT_FALSE(host.flags.ApplyMode);
+        std::vector<uint8_t> written = {3};
+        written.insert(written.end(), c.keys.begin(), c.keys.end());
+        written.push_back(1);
+        EXPECT_EQ(written, host.written);
+        EXPECT_FALSE(host.link) << "until the panel answers";
+        host.now += 20;
+        board.OnReceive(&host.state);
+        EXPECT_TRUE(host.link);
+        EXPECT_FALSE(host.keysDisabled);
+        EXPECT_EQ(0, host.state.level);
+        EXPECT_EQ(0, host.state.sel[0]);
+        EXPECT_EQ(1, host.transmitErrors);
+        EXPECT_TRUE(host.tools.requests.empty());
+    }
+}
+
+TEST_F(Drevik, ClosedPortForgetsWhatWasOnItsWay) {
+    // A suspend between an echo and its block: the resume's key 1 is
+    // answered by an echo, not taken for the block.
+    At(0, 2);
+    Receive({3, 0x10, 0x27});
+    ASSERT_TRUE(host.flags.ExpectBlock);
+    board.OnLinkClosed();
+    EXPECT_FALSE(host.flags.ExpectBlock);
+    EXPECT_EQ(INFINITE, board.PendingFrameDueIn());
+    Receive({1});
+    EXPECT_EQ(0, host.state.level);
+    EXPECT_EQ(0, host.transmitErrors);
     EXPECT_TRUE(host.tools.requests.empty());
 }
 

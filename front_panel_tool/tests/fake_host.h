@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "front_panel/board_ctrl.h"
@@ -56,12 +57,21 @@ public:
     int redraws = 0;
     int transmitErrors = 0;
     std::vector<uint8_t> written;
-    std::deque<uint8_t> input;
+    // Bytes on their way, each with its tick of arrival.
+    std::deque<std::pair<uint8_t, uint32_t>> input;
     uint32_t now = 100000;
     FakeTools tools;
     const HwmShareBlock* block = nullptr;
+    // Called for each key written (a panel that answers).
+    std::function<void(PanelKeyCode)> onKey;
+    // Called on the box, while it is up.
+    std::function<void()> whileBoxUp;
 
-    void Arrive(std::initializer_list<uint8_t> bytes) { input.insert(input.end(), bytes); }
+    // Bytes that came now, or at a tick of their own (the window was busy).
+    void Arrive(std::initializer_list<uint8_t> bytes) { ArriveAt(now, bytes); }
+    void ArriveAt(uint32_t at, std::initializer_list<uint8_t> bytes) {
+        for (uint8_t b : bytes) input.emplace_back(b, at);
+    }
 
     void SetMenuLevel(int level) override { state.level = level; }
     void SetMenuSelection(int index, int value) override { state.sel[index] = value; }
@@ -70,12 +80,20 @@ public:
     void SetLinkFlag(bool linked) override { link = linked; }
     void DisableKeys(bool disable) override { keysDisabled = disable; }
     void RedrawDisplay() override { ++redraws; }
-    void ShowTransmitError() override { ++transmitErrors; }
-    void WriteKey(PanelKeyCode key) override { written.push_back(key); }
-    int ReadInput(uint8_t* buffer, int capacity) override {
+    void ShowTransmitError() override {
+        ++transmitErrors;
+        if (whileBoxUp) whileBoxUp();
+    }
+    void WriteKey(PanelKeyCode key) override {
+        written.push_back(key);
+        if (onKey) onKey(key);
+    }
+    // What has come by now, as the port gives it.
+    int ReadInput(uint8_t* buffer, int capacity, uint32_t* arrivals) override {
         int n = 0;
-        while (n < capacity && !input.empty()) {
-            buffer[n++] = input.front();
+        while (n < capacity && !input.empty() && !fpanel::TickAfter(input.front().second, now)) {
+            buffer[n] = input.front().first;
+            arrivals[n++] = input.front().second;
             input.pop_front();
         }
         return n;

@@ -13,6 +13,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -38,10 +39,7 @@ const wchar_t* const kStubPaths[] = {L"KCHOC\\Overclocking.exe", L"Corvex Light\
 
 std::wstring Folder() { return std::wstring(kTestRoot) + L"\\HaldenPanel2\\"; }
 
-template <class Pred>
-bool WaitFor(Pred pred, DWORD boundMs = 20000) {
-    return test_support::WaitFor(pred, boundMs, true);
-}
+using fptest::WaitFor;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -181,24 +179,7 @@ protected:
 
     // --- keys ----------------------------------------------------------------------------
 
-    // A click that the tool sends: exactly that byte reaches the panel (so
-    // the clicks before it sent nothing), and its echo brings the keys back.
-    // A click lost on the way is made again: the keys are disabled from the
-    // send until the echo, so a second click never sends twice.
-    void Sent(int key) {
-        size_t before = panel.Received().size();
-        std::vector<uint8_t> rx;
-        bool arrived = false;
-        for (int attempt = 0; attempt < 3 && !arrived; ++attempt) {
-            fptest::ClickKey(tool, key);
-            arrived = WaitFor([&] { return (rx = panel.Received()).size() > before; }, 5000);
-        }
-        ASSERT_TRUE(arrived) << "key " << key << " not sent";
-        ASSERT_EQ(before + 1, rx.size()) << "more than key " << key << " was sent";
-        ASSERT_EQ(key, rx.back());
-        ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(tool); })) << "no echo of key " << key;
-        Sleep(120);  // the repaint that follows the echo
-    }
+    void Sent(int key) { fptest::Sent(panel, tool, key); }
     // A click that the tool holds back in this state. Input is handled in
     // order, so the next Sent shows that it sent nothing; a press at the
     // panel may overtake it and must not come in between.
@@ -287,6 +268,15 @@ protected:
         for (size_t i = from; i < seen.size(); ++i) n += ClockWrite(seen[i].entry);
         return n;
     }
+    // Waits until a register of the KorTwo holds a value, and only then
+    // takes the board's log: the write that set it is in the log by then.
+    bool RegisterThenLog(uint32_t reg, uint32_t value, DWORD boundMs = 30000) {
+        return WaitFor([&] {
+            if (Smbus(0x54, reg) != value) return false;
+            Collect();
+            return true;
+        }, boundMs);
+    }
     // The codes written to the KorTwo's register 2 (the QPI PLL rail).
     std::vector<uint32_t> QpiWritesSince(size_t from) {
         std::vector<uint32_t> codes;
@@ -363,25 +353,8 @@ protected:
             << "slider " << SliderPos() << ", chip " << ChipMHz() << " MHz";
     }
 
-    void ExpectBox(const wchar_t* text) {
-        std::wstring shown;
-        HWND box = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (box = test_support::FindMessageBox(toolPid, &shown)) != nullptr; }))
-            << "no message box";
-        EXPECT_EQ(text, shown);
-        wchar_t caption[64] = {};
-        GetWindowTextW(box, caption, 64);
-        EXPECT_STREQ(HP_TITLE_CXOCPANEL, caption);
-        fptest::Shot(L"board2_transmit_error");
-        test_support::PressButton(box);
-        ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
-    }
-
-    void PowerEvent(WPARAM event) {
-        DWORD_PTR answer = 0;
-        ASSERT_TRUE(SendMessageTimeoutW(tool, WM_POWERBROADCAST, event, 0, SMTO_NORMAL, 10000, &answer));
-        EXPECT_EQ(TRUE, static_cast<BOOL>(answer));
-    }
+    void ExpectBox(const wchar_t* text) { fptest::ExpectBox(toolPid, text, L"board2_transmit_error"); }
+    void PowerEvent(WPARAM event) { fptest::PowerEvent(tool, event); }
 };
 
 }  // namespace
@@ -496,24 +469,36 @@ TEST_F(FrontPanelE2E, Board2WithTheRealPanelAndMonitor) {
     ASSERT_NO_FATAL_FAILURE(HeldBack(4));
     ASSERT_NO_FATAL_FAILURE(Sent(5));
 
-    // A block cut short: the box, and nothing applied.
+    // A block cut short: the box, nothing applied, and the link starts
+    // over from home (key 1, answered while the box is up).
     mark = Requests().size();
     ASSERT_TRUE(panel.CutNextBlock());
     ASSERT_NO_FATAL_FAILURE(Sent(6));
     ASSERT_NO_FATAL_FAILURE(ExpectBox(L"Data transmit error!"));
     EXPECT_EQ(mark, Requests().size());
-    // A frame split over two reads still arrives whole (a base clock step, applied).
+    EXPECT_EQ(1, panel.Received().back());
+    ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(tool); })) << "no link after the broken block";
+    EXPECT_EQ(0, Page());
+    EXPECT_EQ(0, panel.StatusValue("level"));
+    // Key 6 again, its block whole; then a frame split over two reads still
+    // arrives whole (a base clock step, applied).
+    ASSERT_NO_FATAL_FAILURE(Sent(6));
+    RequestsSince(mark, 6);
+    mark = Requests().size();
     ASSERT_TRUE(panel.SplitNextFrame());
     ASSERT_NO_FATAL_FAILURE(Sent(5));
     EXPECT_EQ(std::vector<std::string>{"clock 13400"}, RequestsSince(mark, 1));
 
-    // The panel falls silent: the not-connected text, the keys disabled.
+    // The panel falls silent: the not-connected text, the keys disabled;
+    // a dead panel does not move either.
     std::vector<DWORD> shown = fptest::Display(tool);
     ASSERT_TRUE(panel.Mute(true));
     size_t sentBefore = panel.Received().size();
     fptest::ClickKey(tool, 1);
     ASSERT_TRUE(WaitFor([&] { return panel.Received().size() == sentBefore + 1; })) << "key 1 not sent";
     EXPECT_EQ(1, panel.Received().back());
+    EXPECT_EQ(4, Page()) << "the muted panel went home";
+    EXPECT_EQ(3, panel.StatusValue("level"));
     EXPECT_TRUE(WaitFor([&] { return fptest::KeysEnabled(tool, false); })) << "the keys stay usable";
     ASSERT_TRUE(WaitFor([&] { return fptest::Display(tool) != shown; })) << "the display still shows the page";
     Shot(L"not_connected");
@@ -593,6 +578,28 @@ TEST_F(FrontPanelE2E, Board2WithTheRealPanelAndMonitor) {
     EXPECT_EQ(138u, written.back());
     EXPECT_TRUE(WaitFor([&] { return std::fabs(ChipMHz() - 145) < 0.6; }, 30000)) << ChipMHz() << " MHz";
     Shot(L"real_oc_turbo1");
+
+    // Two quick keys in a row, 8 and then 6: the overclocking tool takes
+    // seconds over Turbo2's block (each rail presses Apply), and the answer
+    // to key 6 comes meanwhile, its block in two parts 63 ms apart. Both
+    // blocks reach it whole and in order: Turbo2's QPI PLL 0x96 (150 in
+    // register 2), then Normal's 0x80 (128) and its 133 MHz; no box.
+    mark = seen.size();
+    ASSERT_TRUE(panel.Press(8));
+    ASSERT_TRUE(panel.Ok("split 4 63"));
+    ASSERT_TRUE(panel.Press(6));
+    EXPECT_TRUE(RegisterThenLog(2, 128, 60000)) << "KorTwo register 2: " << Smbus(0x54, 2);
+    written = QpiWritesSince(mark);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(128u, written.back());
+    EXPECT_NE(written.end(), std::find(written.begin(), written.end(), 150u)) << "Turbo2's block was not applied";
+    EXPECT_TRUE(WaitFor([&] { return std::fabs(ChipMHz() - 133) < 0.6; }, 60000)) << ChipMHz() << " MHz";
+    EXPECT_EQ(133, SliderPos());
+    std::wstring box;
+    EXPECT_EQ(nullptr, test_support::FindMessageBox(toolPid, &box)) << test_support::Narrow(box);
+    EXPECT_EQ(4, Page());
+    EXPECT_EQ(0, panel.StatusValue("sel1")) << "Normal";
+    Shot(L"real_oc_two_quick_keys");
 
     // The exit message ends the tool and closes the port.
     HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, toolPid);

@@ -33,8 +33,9 @@ public:
     virtual void ShowTransmitError() = 0;
     // One key byte to the panel (nothing when the port is closed).
     virtual void WriteKey(PanelKeyCode key) = 0;
-    // At most `capacity` bytes the port holds now; 0 when none or closed.
-    virtual int ReadInput(uint8_t* buffer, int capacity) = 0;
+    // At most `capacity` bytes that have come, oldest first, each with its
+    // tick of arrival in `arrivals`; 0 when none or closed.
+    virtual int ReadInput(uint8_t* buffer, int capacity, uint32_t* arrivals) = 0;
     virtual uint32_t NowMs() = 0;
     virtual MenuFlags& Flags() = 0;
     virtual RemoteTools& Tools() = 0;
@@ -69,10 +70,11 @@ public:
     virtual int DrawOCDeckUsePage(HDC, HFONT, HBITMAP, HBITMAP, PanelMenuState*) { return 0; }
     virtual int DrawFanControl(HDC, HFONT, HBITMAP, HBITMAP, PanelMenuState*) { return 0; }
     virtual int OnReceive(PanelMenuState*) { return 0; }
-    // A frame that came only in part: milliseconds until it is given up
-    // (INFINITE: none), and the giving up.
+    // A frame that came only in part or an announced block: milliseconds
+    // until it is given up (INFINITE: none). Then OnReceive gives it up.
     virtual DWORD PendingFrameDueIn() { return INFINITE; }
-    virtual void OnFrameTimeout(PanelMenuState*) {}
+    // The port was closed: what was on its way is gone.
+    virtual void OnLinkClosed() {}
 
     // Sends key 1-8 by its sender.
     int OnKey(int key, PanelMenuState* state);
@@ -108,23 +110,38 @@ public:
     int DrawOCDeck(HDC dc, HFONT font, HBITMAP enter, HBITMAP back, PanelMenuState* state) override;
     int DrawOCDeckUsePage(HDC dc, HFONT font, HBITMAP enter, HBITMAP back, PanelMenuState* state) override;
     int DrawFanControl(HDC dc, HFONT font, HBITMAP enter, HBITMAP back, PanelMenuState* state) override;
+    // Reads everything that has come, acts on each whole frame and then
+    // gives up what is overdue.
     int OnReceive(PanelMenuState* state) override;
     DWORD PendingFrameDueIn() override;
-    void OnFrameTimeout(PanelMenuState* state) override;
+    void OnLinkClosed() override;
 
     const PanelValues& Values() const { return m_values; }
 
 private:
+    // What one receive did.
+    struct Outcome {
+        bool shown = false;      // a frame the display and the keys follow
+        bool blockLost = false;  // an announced block did not come whole
+    };
+    // Reads to read at most per receive: a line that never stops does not
+    // keep the window from its other messages.
+    static constexpr int kMaxReads = 64;
+
     int Sender(int key, PanelMenuState* state);
     int Draw(HDC dc, HFONT font, HBITMAP enter, HBITMAP back, PanelMenuState* state);
-    void HandleEcho(uint8_t echo, PanelMenuState* state);
-    void HandleFrames(PanelMenuState* state);
-    // Gives up a frame overdue by now; for a value block, says so.
-    void ExpireFrame();
+    void HandleEcho(const Frame& frame, PanelMenuState* state);
+    void HandleFrames(PanelMenuState* state, Outcome* outcome);
+    void HandleFrame(const Frame& frame, PanelMenuState* state, Outcome* outcome);
+    // The tick by which the awaited block must have come, while one is.
+    std::optional<uint32_t> BlockDue();
+    // Nothing of a broken or lost block reaches the overclocking tool.
+    void ForgetBlock();
 
     PanelValues m_values;
     PanelRequests m_requests;
     FrameCutter m_cutter;
+    std::optional<uint32_t> m_blockDue;
 };
 
 // The board object of a board type, or none.

@@ -64,7 +64,7 @@ public:
     void RedrawDisplay() override;
     void ShowTransmitError() override;
     void WriteKey(PanelKeyCode key) override;
-    int ReadInput(uint8_t* buffer, int capacity) override;
+    int ReadInput(uint8_t* buffer, int capacity, uint32_t* arrivals) override;
     uint32_t NowMs() override { return ::GetTickCount(); }
     fpanel::MenuFlags& Flags() override;
     fpanel::RemoteTools& Tools() override { return m_tools; }
@@ -94,7 +94,9 @@ protected:
 
 private:
     void KeyClick(int key);
+    void Receive();
     void OpenPanelLink();
+    void ClosePanelLink();
     void ReadClock();
     void ArmFrameTimer();
     void PlaceWindow();
@@ -118,5 +120,6 @@ private:
     CRITICAL_SECTION m_selectionLock;
     bool m_locksReady = false;
     bool m_tornDown = false;
+    bool m_transmitErrorShown = false;
     fpanel::WindowTools m_tools;
 };
