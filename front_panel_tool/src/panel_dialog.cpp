@@ -357,10 +357,29 @@ void CCxOcPanelDlg::ClosePanelLink() {
 }
 
 UINT CCxOcPanelDlg::OnPowerBroadcast(UINT event, LPARAM) {
-    if (event == PBT_APMQUERYSUSPEND)
-        ClosePanelLink();
-    else if (event == PBT_APMRESUMESUSPEND)
-        OpenPanelLink();
+    switch (event) {
+        case PBT_APMQUERYSUSPEND:
+            m_closedForSuspend = m_closedForSuspend || fpanel::PanelPort().IsOpen();
+            ClosePanelLink();
+            break;
+        case PBT_APMQUERYSUSPENDFAILED:
+            // Another program refused the suspend: the panel stayed as it
+            // was, so the port opens again without a key. A port that will
+            // not open again leaves the keys of no use.
+            if (!m_closedForSuspend) break;
+            m_closedForSuspend = false;
+            SerialOpen(L"COM1", this);
+            if (!fpanel::SerialSetup() && PanelLinkFlag) {
+                PanelLinkFlag = 0;
+                DisableKeys(true);
+                RedrawDisplay();
+            }
+            break;
+        case PBT_APMRESUMESUSPEND:
+            m_closedForSuspend = false;
+            OpenPanelLink();
+            break;
+    }
     return TRUE;
 }
 

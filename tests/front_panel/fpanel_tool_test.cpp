@@ -3,7 +3,7 @@
 // board types 1 and 4 send, a start without a token, a second copy, and a
 // start with no device behind COM1; on board type 2, the link under real
 // timing (a slow overclocking tool, a broken or lost block, a box that is
-// up).
+// up, a suspend that another program refuses).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -412,5 +412,37 @@ TEST_F(ToolAlone, Board2LostBlockRecovers) {
     EXPECT_EQ(1, panel.StatusValue("sel1"));
     std::wstring box;
     EXPECT_EQ(nullptr, test_support::FindMessageBox(ToolPid(), &box)) << test_support::Narrow(box);
+    ASSERT_NO_FATAL_FAILURE(Exit());
+}
+
+// Another program refuses the suspend (query, then query failed): the port
+// opens again as it was, no key is sent, the keys keep working, and a real
+// suspend afterwards still ends in key 1 at the resume.
+TEST_F(ToolAlone, Board2RefusedSuspendKeepsTheLink) {
+    ASSERT_NO_FATAL_FAILURE(StartLinked());
+    Sent(5);
+    ASSERT_NO_FATAL_FAILURE(fptest::PowerEvent(window, PBT_APMQUERYSUSPEND));
+    ASSERT_TRUE(WaitFor([&] { return panel.StatusValue("open") == 0; })) << "the port stayed open";
+    ASSERT_NO_FATAL_FAILURE(fptest::PowerEvent(window, PBT_APMQUERYSUSPENDFAILED));
+    ASSERT_TRUE(WaitFor([&] { return panel.StatusValue("open") == 1; })) << "the port stayed closed";
+    std::map<std::string, std::string> line = panel.Status();
+    EXPECT_EQ("115200", line["baud"]);
+    EXPECT_EQ("1", line["raw"]);
+    EXPECT_TRUE(fptest::KeysEnabled(window));
+    EXPECT_EQ((std::vector<uint8_t>{1, 5}), panel.Received()) << "a refused suspend sent a key";
+    Sent(3);
+    EXPECT_TRUE(PanelAt(1, 1));
+    // A person at the panel: the reopened port hears it.
+    std::vector<DWORD> before = fptest::Display(window);
+    ASSERT_TRUE(panel.Press(5));
+    EXPECT_TRUE(WaitFor([&] { return fptest::Display(window) != before; })) << "the window did not follow";
+
+    ASSERT_NO_FATAL_FAILURE(fptest::PowerEvent(window, PBT_APMQUERYSUSPEND));
+    ASSERT_TRUE(WaitFor([&] { return panel.StatusValue("open") == 0; }));
+    ASSERT_NO_FATAL_FAILURE(fptest::PowerEvent(window, PBT_APMRESUMESUSPEND));
+    ASSERT_TRUE(WaitFor([&] { return panel.Received().size() == 4; })) << "no key 1 at the resume";
+    EXPECT_EQ(1, panel.Received().back());
+    ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(window); }));
+    EXPECT_TRUE(PanelAt(0, 0));
     ASSERT_NO_FATAL_FAILURE(Exit());
 }

@@ -121,5 +121,7 @@ private:
     bool m_locksReady = false;
     bool m_tornDown = false;
     bool m_transmitErrorShown = false;
+    // The port was closed by a suspend query that may yet be refused.
+    bool m_closedForSuspend = false;
     fpanel::WindowTools m_tools;
 };
