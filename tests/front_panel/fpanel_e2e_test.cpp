@@ -557,10 +557,7 @@ TEST_F(FrontPanelE2E, Board2WithTheRealPanelAndMonitor) {
     // KorTwo register 2 above 114; the Apply moves the waiting clock too.
     ASSERT_NO_FATAL_FAILURE(Pressed(5));
     const uint32_t qpi = 114 + static_cast<uint32_t>(panel.StatusValue("qpi") - 0x72);
-    EXPECT_TRUE(WaitFor([&] {
-        Collect();
-        return Smbus(0x54, 2) == qpi;
-    }, 30000)) << "KorTwo register 2: " << Smbus(0x54, 2) << ", not " << qpi;
+    EXPECT_TRUE(RegisterThenLog(2, qpi)) << "KorTwo register 2: " << Smbus(0x54, 2) << ", not " << qpi;
     EXPECT_EQ(std::vector<uint32_t>{qpi}, QpiWritesSince(mark));
     EXPECT_TRUE(WaitFor([&] { return std::fabs(ChipMHz() - 134) < 0.6; }, 30000)) << ChipMHz() << " MHz";
     Shot(L"real_oc_qpi_step");
@@ -569,10 +566,7 @@ TEST_F(FrontPanelE2E, Board2WithTheRealPanelAndMonitor) {
     // 2; each rail presses Apply, which takes the clock to 145 MHz.
     mark = seen.size();
     ASSERT_NO_FATAL_FAILURE(Pressed(7));
-    EXPECT_TRUE(WaitFor([&] {
-        Collect();
-        return Smbus(0x54, 2) == 138;
-    }, 30000)) << "KorTwo register 2: " << Smbus(0x54, 2);
+    EXPECT_TRUE(RegisterThenLog(2, 138)) << "KorTwo register 2: " << Smbus(0x54, 2);
     std::vector<uint32_t> written = QpiWritesSince(mark);
     ASSERT_FALSE(written.empty()) << "no write of the QPI PLL rail in the board's log";
     EXPECT_EQ(138u, written.back());
