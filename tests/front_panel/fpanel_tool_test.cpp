@@ -160,6 +160,23 @@ protected:
         return panel.StatusValue("level") == level && panel.StatusValue("page") == page;
     }
 
+    // Key 7's block (Turbo1) and then the second block were applied as
+    // sent, no box came and the keys work; the window kept as
+    // fpanel_<shot>.bmp.
+    void ExpectBothBlocks(OverclockingStandIn& oc, const std::vector<std::string>& second, const wchar_t* shot) {
+        ASSERT_TRUE(WaitFor([&] { return oc.Requests().size() >= 12; }, 60000))
+            << oc.Requests().size() << " requests";
+        std::vector<std::string> expected = {"clock 14500",          "apply item=0 code=20", "apply item=7 code=6",
+                                             "apply item=1 code=8",  "apply item=3 code=12", "apply item=2 code=24"};
+        expected.insert(expected.end(), second.begin(), second.end());
+        EXPECT_EQ(expected, oc.Requests());
+        std::wstring box;
+        EXPECT_EQ(nullptr, test_support::FindMessageBox(ToolPid(), &box)) << test_support::Narrow(box);
+        EXPECT_TRUE(fptest::KeysEnabled(window));
+        ASSERT_TRUE(WaitFor([&] { return fptest::TextPixels(window) > 30; }));
+        fptest::Shot(shot);
+    }
+
     void Exit() {
         PostMessageW(window, RegisterWindowMessageW(HP_MSG_EXIT_CXOCPANEL), 0, 0);
         ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(tool, 20000)) << "the exit message did not end the tool";
@@ -312,17 +329,10 @@ TEST_F(ToolAlone, Board2BlockThatCameWhileTheToolWasBusyIsApplied) {
     ASSERT_TRUE(panel.Raw({0x07, 0xA4, 0x38, 20, 4, 8, 12, 0x8A, 0x08, 0x10, 0x27, 0x14}));
     ASSERT_TRUE(WaitFor([&] { return !oc.Requests().empty(); })) << "the first block was not taken";
     ASSERT_TRUE(panel.Raw({0x04, 0x12, 0x0a, 0x8a}));
-    ASSERT_TRUE(WaitFor([&] { return oc.Requests().size() >= 12; }, 60000)) << oc.Requests().size() << " requests";
-    const std::vector<std::string> expected = {
-        "clock 14500",          "apply item=0 code=20", "apply item=7 code=6",  "apply item=1 code=8",
-        "apply item=3 code=12", "apply item=2 code=24", "clock 10000",          "apply item=0 code=20",
-        "apply item=7 code=6",  "apply item=1 code=18", "apply item=3 code=10", "apply item=2 code=24"};
-    EXPECT_EQ(expected, oc.Requests());
-    std::wstring box;
-    EXPECT_EQ(nullptr, test_support::FindMessageBox(ToolPid(), &box)) << test_support::Narrow(box);
-    EXPECT_TRUE(fptest::KeysEnabled(window));
-    ASSERT_TRUE(WaitFor([&] { return fptest::TextPixels(window) > 30; }));
-    fptest::Shot(L"board2_block_while_busy");
+    ASSERT_NO_FATAL_FAILURE(ExpectBothBlocks(
+        oc, {"clock 10000", "apply item=0 code=20", "apply item=7 code=6", "apply item=1 code=18",
+             "apply item=3 code=10", "apply item=2 code=24"},
+        L"board2_block_while_busy"));
     ASSERT_NO_FATAL_FAILURE(Exit());
 }
 
@@ -337,18 +347,11 @@ TEST_F(ToolAlone, Board2TwoQuickKeysAtThePanel) {
     ASSERT_TRUE(panel.Press(7));
     ASSERT_TRUE(panel.Ok("split 4 63"));
     ASSERT_TRUE(panel.Press(8));
-    ASSERT_TRUE(WaitFor([&] { return oc.Requests().size() >= 12; }, 60000)) << oc.Requests().size() << " requests";
-    const std::vector<std::string> expected = {
-        "clock 14500",          "apply item=0 code=20", "apply item=7 code=6",  "apply item=1 code=8",
-        "apply item=3 code=12", "apply item=2 code=24", "clock 16000",          "apply item=0 code=28",
-        "apply item=7 code=12", "apply item=1 code=12", "apply item=3 code=15", "apply item=2 code=36"};
-    EXPECT_EQ(expected, oc.Requests());
-    std::wstring box;
-    EXPECT_EQ(nullptr, test_support::FindMessageBox(ToolPid(), &box)) << test_support::Narrow(box);
-    EXPECT_TRUE(fptest::KeysEnabled(window));
+    ASSERT_NO_FATAL_FAILURE(ExpectBothBlocks(
+        oc, {"clock 16000", "apply item=0 code=28", "apply item=7 code=12", "apply item=1 code=12",
+             "apply item=3 code=15", "apply item=2 code=36"},
+        L"board2_two_quick_keys"));
     EXPECT_TRUE(PanelAt(3, 4));
-    ASSERT_TRUE(WaitFor([&] { return fptest::TextPixels(window) > 30; }));
-    fptest::Shot(L"board2_two_quick_keys");
     Sent(5);
     ASSERT_TRUE(WaitFor([&] { return oc.Requests().size() == 13; }));
     EXPECT_EQ("clock 16100", oc.Requests().back());
