@@ -162,11 +162,10 @@ void CDrevikCtrl::OnLinkClosed() {
 
 int CDrevikCtrl::OnReceive(PanelMenuState* state) {
     Outcome outcome;
-    // A wait is judged only once everything that has come is cut: the
-    // bytes carry their arrival, so a frame that came whole while the
-    // window was busy is still whole.
-    // Acting on a frame can take a while (the overclocking tool answers
-    // slowly): what came meanwhile is read too.
+    // A wait is judged only once everything that has come is cut, also
+    // what came while a frame was acted on (the overclocking tool answers
+    // slowly): the bytes carry their arrival, so a frame that came whole
+    // while the window was busy is still whole.
     for (int reads = 0; reads < kMaxReads; ++reads) {
         uint8_t buffer[kReadSize + 4];
         uint32_t arrivals[kReadSize];
