@@ -85,6 +85,37 @@ int AfxMessageBox(UINT textId, UINT type, UINT helpId) {
 
 void AfxPostQuitMessage(int exitCode) { ::PostQuitMessage(exitCode); }
 
+namespace {
+
+// Sees every message that a modal loop of the system (a message box, a file
+// dialog) takes on this thread. The exit message ends such a loop the way
+// every modal loop ends, by the quit message, which it passes on outwards;
+// the library's own loop then hands the exit message to the main window.
+// One that comes while a handler of it runs (a question that handler asks)
+// is dropped: the program is ending already.
+LRESULT CALLBACK ExitMessageFilter(int code, WPARAM wParam, LPARAM lParam) {
+    auto* ts = fx::detail::GetThreadState();
+    const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+    if (code < 0 || !msg || !ts->exitMessage || msg->message != ts->exitMessage || msg == ts->preTranslating)
+        return ::CallNextHookEx(ts->exitHook, code, wParam, lParam);
+    if (ts->exitHandling == 0) {
+        ts->exitPending = true;
+        ::PostQuitMessage(0);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+UINT AfxRegisterExitMessage(LPCWSTR name) {
+    UINT message = ::RegisterWindowMessageW(name);
+    auto* ts = fx::detail::GetThreadState();
+    ts->exitMessage = message;
+    if (message && !ts->exitHook)
+        ts->exitHook = ::SetWindowsHookExW(WH_MSGFILTER, ExitMessageFilter, nullptr, ::GetCurrentThreadId());
+    return message;
+}
+
 LPCWSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon) {
     static std::mutex lock;
     static std::set<std::wstring>* names = new std::set<std::wstring>;

@@ -23,6 +23,13 @@ struct ThreadState {
     CWinThread* thread = nullptr;  // the CWinThread of this thread, if any
     WPARAM quitCode = 0;           // wParam of the last WM_QUIT taken by a loop
     int loopDepth = 0;             // message loops of the library running on this thread
+    // The program's exit message (AfxRegisterExitMessage) and what the
+    // system's modal loops of this thread do with it.
+    UINT exitMessage = 0;
+    HHOOK exitHook = nullptr;           // WH_MSGFILTER
+    bool exitPending = false;           // a modal loop ended for it; the main window is still to get it
+    int exitHandling = 0;               // a window's handler of it runs
+    const MSG* preTranslating = nullptr;  // the library's own loop offers this one to IsDialogMessage
     std::unordered_map<HWND, CWnd*> tempWnds;
     std::unordered_map<HDC, CDC*> tempDCs;
     std::unordered_map<HGDIOBJ, CGdiObject*> tempGdi;
@@ -39,7 +46,9 @@ void IdlePurge();
 
 // Message loop helpers shared by CWinThread::Run, RunModalLoop and DoModal.
 BOOL PreTranslate(MSG* msg);
-// GetMessage + PreTranslate + dispatch; FALSE on WM_QUIT (code kept).
+// GetMessage + PreTranslate + dispatch; FALSE on WM_QUIT (code kept). The
+// quit that ended a modal loop for the exit message does not end the loop:
+// the main window gets the exit message instead.
 BOOL PumpMessage();
 
 // Binding at creation (CWnd::CreateEx, CDialog): the next window created on

@@ -193,6 +193,7 @@ void FreeThreadState() {
     for (auto& e : ts->tempDCs) delete e.second;
     for (auto& e : ts->tempGdi) delete e.second;
     if (ts->hook) ::UnhookWindowsHookEx(ts->hook);
+    if (ts->exitHook) ::UnhookWindowsHookEx(ts->exitHook);
     delete ts;
 }
 
@@ -239,14 +240,34 @@ BOOL PreTranslate(MSG* msg) {
     return CWinThread::WalkPreTranslateTree(msg);
 }
 
+// The quit that ended a message box for the exit message: the main window
+// gets the message now, as the peer meant it. Without a main window the quit
+// stands and the loop ends.
+bool DeliverPendingExit() {
+    ThreadState* ts = GetThreadState();
+    if (!ts->exitPending) return false;
+    ts->exitPending = false;
+    CWnd* main = AfxGetMainWnd();
+    HWND h = main ? main->m_hWnd : nullptr;
+    return h && ::IsWindow(h) && ::PostMessageW(h, ts->exitMessage, 0, 0);
+}
+
 BOOL PumpMessage() {
     MSG msg;
-    BOOL r = ::GetMessageW(&msg, nullptr, 0, 0);
+    BOOL r;
+    do {
+        r = ::GetMessageW(&msg, nullptr, 0, 0);
+    } while (r == 0 && DeliverPendingExit());
+    ThreadState* ts = GetThreadState();
     if (r == 0 || r == -1) {
-        GetThreadState()->quitCode = r == 0 ? msg.wParam : 0;
+        ts->quitCode = r == 0 ? msg.wParam : 0;
         return FALSE;
     }
-    if (!PreTranslate(&msg)) {
+    const MSG* outer = ts->preTranslating;
+    ts->preTranslating = &msg;
+    BOOL taken = PreTranslate(&msg);
+    ts->preTranslating = outer;
+    if (!taken) {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
@@ -269,7 +290,10 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
     current.lParam = lParam;
     const MSG* previous = ts->current;
     ts->current = &current;
+    const bool exiting = ts->exitMessage && message == ts->exitMessage;
+    if (exiting) ++ts->exitHandling;
     LRESULT result = wnd->WindowProc(message, wParam, lParam);
+    if (exiting) --ts->exitHandling;
     if (message == WM_NCDESTROY) FinalNcDestroy(wnd, hWnd);
     ts->current = previous;
     return result;

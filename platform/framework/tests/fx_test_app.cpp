@@ -13,6 +13,16 @@
 //   fx_test_app dllbox TEXT    loads fx_test_dll and has it show AfxMessageBox
 //                              TEXT; exit code: the box's answer.
 //   fx_test_app fail           InitInstance returns FALSE at once; exit 3.
+//   fx_test_app exitbox WHERE TITLE
+//                              as hidden, but "FxTestAppExit" is the program's
+//                              exit message (AfxRegisterExitMessage), and a box
+//                              "Box WHERE" is up when it comes: start, before
+//                              the main dialog exists; handler, in a handler
+//                              of the main dialog; question, asked (Yes/No) by
+//                              the main dialog's exit handler. "FxTestAppPing"
+//                              appends " pinged" to the main dialog's title.
+//                              Exit code: 60 plus the exit messages the main
+//                              dialog handled, plus 10 for a Yes.
 #include <fx/fx.h>
 
 #include "fx_test_res.h"
@@ -20,11 +30,18 @@
 namespace {
 
 UINT g_exitMsg = 0;
+UINT g_pingMsg = 0;
+
+int ShowBox(HWND owner, const CString& where, UINT type = MB_OK) {
+    return ::MessageBoxW(owner, L"Box " + where, AfxGetAppName(), type);
+}
 
 class CHiddenMainDlg : public CDialog {
 public:
-    explicit CHiddenMainDlg(LPCWSTR title) : CDialog(IDD_HIDDEN), m_title(title) {}
+    explicit CHiddenMainDlg(LPCWSTR title, LPCWSTR boxAt = L"") : CDialog(IDD_HIDDEN), m_title(title), m_boxAt(boxAt) {}
     BOOL m_bWasVisible = FALSE;
+    int m_exits = 0;
+    BOOL m_bYes = FALSE;
 
 protected:
     BOOL OnInitDialog() override {
@@ -33,16 +50,29 @@ protected:
         return TRUE;
     }
     afx_msg LRESULT OnExitMsg(WPARAM, LPARAM) {
+        ++m_exits;
         m_bWasVisible = IsWindowVisible();
+        if (m_boxAt == L"question") m_bYes = ShowBox(m_hWnd, m_boxAt, MB_YESNO) == IDYES;
         DestroyWindow();
         return 1;
     }
+    afx_msg LRESULT OnPing(WPARAM, LPARAM) {
+        SetWindowText(m_title + L" pinged");
+        return 0;
+    }
+    afx_msg LRESULT OnApp(WPARAM, LPARAM) {
+        ShowBox(nullptr, m_boxAt);
+        return 0;
+    }
     CString m_title;
+    CString m_boxAt;
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CHiddenMainDlg, CDialog)
     ON_REGISTERED_MESSAGE(g_exitMsg, &CHiddenMainDlg::OnExitMsg)
+    ON_REGISTERED_MESSAGE(g_pingMsg, &CHiddenMainDlg::OnPing)
+    ON_MESSAGE(WM_APP, &CHiddenMainDlg::OnApp)
 END_MESSAGE_MAP()
 
 class CTimedWnd : public CWnd {
@@ -73,6 +103,7 @@ public:
         LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
         CString mode = argc > 1 ? argv[1] : L"";
         CString arg = argc > 2 ? argv[2] : L"";
+        CString argv3 = argc > 3 ? argv[3] : L"";
         ::LocalFree(argv);
 
         if (mode == L"hidden") {
@@ -85,6 +116,21 @@ public:
             dlg.RunModalLoop();
             m_bWasVisible = dlg.m_bWasVisible;
             m_bMainCleared = m_pMainWnd == nullptr;
+            return FALSE;
+        }
+        if (mode == L"exitbox") {
+            m_mode = 5;
+            const CString& title = argv3;
+            g_exitMsg = AfxRegisterExitMessage(L"FxTestAppExit");
+            g_pingMsg = ::RegisterWindowMessageW(L"FxTestAppPing");
+            if (arg == L"start") ShowBox(nullptr, arg);
+            CHiddenMainDlg dlg(title, arg);
+            m_pMainWnd = &dlg;
+            if (!dlg.Create(IDD_HIDDEN)) return FALSE;
+            dlg.ShowWindow(SW_HIDE);
+            if (arg == L"handler") dlg.PostMessage(WM_APP);
+            dlg.RunModalLoop();
+            m_code = 60 + dlg.m_exits + (dlg.m_bYes ? 10 : 0);
             return FALSE;
         }
         if (mode == L"run") {
@@ -112,7 +158,8 @@ public:
         switch (m_mode) {
         case 1: return 40 + (m_bWasVisible ? 2 : 0) + (m_bMainCleared ? 1 : 0);
         case 2: return base + 7;
-        case 3: return m_code;
+        case 3:
+        case 5: return m_code;
         default: return 3;
         }
     }

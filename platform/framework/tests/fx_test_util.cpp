@@ -65,15 +65,15 @@ long GdiObjectCount() {
 
 namespace {
 
-struct FindBox {
+struct BoxSearch {
     DWORD pid;
     const std::wstring* contains;
     SeenBox* seen;
-    BoxReader::Match match;
+    BoxMatch match;
 };
 
 BOOL CALLBACK FindBoxProc(HWND hwnd, LPARAM lParam) {
-    auto* f = reinterpret_cast<FindBox*>(lParam);
+    auto* f = reinterpret_cast<BoxSearch*>(lParam);
     DWORD pid = 0;
     ::GetWindowThreadProcessId(hwnd, &pid);
     if (pid != f->pid || !::IsWindowVisible(hwnd)) return TRUE;
@@ -84,7 +84,7 @@ BOOL CALLBACK FindBoxProc(HWND hwnd, LPARAM lParam) {
     ::GetDlgItemTextW(hwnd, 0xFFFF, text, 512);  // the message text of a message box
     wchar_t caption[256] = {};
     ::GetWindowTextW(hwnd, caption, 256);
-    if (f->match == BoxReader::kText ? !wcsstr(text, f->contains->c_str()) : *f->contains != caption) return TRUE;
+    if (f->match == BoxMatch::kText ? !wcsstr(text, f->contains->c_str()) : *f->contains != caption) return TRUE;
     f->seen->hwnd = hwnd;
     f->seen->caption = caption;
     f->seen->text = text;
@@ -94,12 +94,18 @@ BOOL CALLBACK FindBoxProc(HWND hwnd, LPARAM lParam) {
 
 }  // namespace
 
+SeenBox FindBox(DWORD pid, const std::wstring& contains, BoxMatch match) {
+    SeenBox seen;
+    BoxSearch f = {pid, &contains, &seen, match};
+    ::EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&f));
+    return seen;
+}
+
 BoxReader::BoxReader(DWORD pid, std::wstring contains, DWORD timeoutMs, Match match) {
     thread_ = std::thread([this, pid, contains, timeoutMs, match] {
         DWORD start = ::GetTickCount();
         while (::GetTickCount() - start < timeoutMs) {
-            FindBox f = {pid, &contains, &seen_, match};
-            ::EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&f));
+            seen_ = FindBox(pid, contains, match);
             if (seen_.hwnd) {
                 ::Sleep(50);
                 HWND ok = ::GetDlgItem(seen_.hwnd, IDOK);

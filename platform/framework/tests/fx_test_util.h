@@ -26,12 +26,19 @@ struct SeenBox {
     HWND owner = nullptr;
 };
 
+// The visible message box of process pid whose text contains `contains` (or
+// whose caption is `contains`), as seen now; hwnd null when there is none.
+enum class BoxMatch { kText, kCaption };
+SeenBox FindBox(DWORD pid, const std::wstring& contains, BoxMatch match = BoxMatch::kText);
+
 // Waits for a visible message box of process pid whose text contains
 // `contains` (or whose caption is `contains`), reads it, and presses OK.
 // Runs on its own thread; Join() gives what it saw.
 class BoxReader {
 public:
-    enum Match { kText, kCaption };
+    using Match = BoxMatch;
+    static constexpr Match kText = BoxMatch::kText;
+    static constexpr Match kCaption = BoxMatch::kCaption;
     BoxReader(DWORD pid, std::wstring contains, DWORD timeoutMs = 10000, Match match = kText);
     ~BoxReader();
     SeenBox Join();

@@ -837,6 +837,57 @@ TEST(DialogProgram, HiddenMainDialogFoundAndShownByAnotherProcess) {
     EXPECT_EQ(43u, RunToEnd(process));
 }
 
+// The program's exit message ends the message box that is up when it comes,
+// wherever it is posted, and then reaches the main dialog once.
+TEST(DialogProgram, ExitMessageEndsTheBoxThatIsUp) {
+    struct Case {
+        const wchar_t* where;  // the box: before the main dialog, or in one of its handlers
+        bool toBox;            // posted to the box (it shares the title), else to the main dialog
+    } cases[] = {{L"start", true}, {L"handler", true}, {L"handler", false}};
+    const UINT exitMsg = ::RegisterWindowMessageW(L"FxTestAppExit");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.where << (c.toBox ? " to the box" : " to the window"));
+        std::wstring title = L"FxExitBox " + std::to_wstring(::GetCurrentProcessId());
+        DWORD pid = 0;
+        HANDLE process = fxtest::StartApp(L"exitbox " + std::wstring(c.where) + L" \"" + title + L"\"", &pid);
+        ASSERT_NE(nullptr, process);
+        const std::wstring text = L"Box " + std::wstring(c.where);
+        HWND box = nullptr;
+        fxtest::PumpUntil([&] { return (box = fxtest::FindBox(pid, text).hwnd) != nullptr; }, 15000);
+        ASSERT_NE(nullptr, box) << "no box";
+        HWND target = c.toBox ? box : ::FindWindowW(L"#32770", title.c_str());
+        ASSERT_NE(nullptr, target);
+        ::PostMessageW(target, exitMsg, 0, 0);
+        EXPECT_EQ(61u, RunToEnd(process)) << "61: the main dialog handled the exit message once";
+    }
+}
+
+// A box that the exit handler itself shows (a question before the end)
+// stays for the user when more exit messages come, and its answer counts.
+TEST(DialogProgram, ExitHandlersOwnQuestionStays) {
+    std::wstring title = L"FxExitQuestion " + std::to_wstring(::GetCurrentProcessId());
+    DWORD pid = 0;
+    HANDLE process = fxtest::StartApp(L"exitbox question \"" + title + L"\"", &pid);
+    ASSERT_NE(nullptr, process);
+    HWND main = nullptr;
+    fxtest::PumpUntil([&] { return (main = ::FindWindowW(L"#32770", title.c_str())) != nullptr; }, 15000);
+    ASSERT_NE(nullptr, main);
+    const UINT exitMsg = ::RegisterWindowMessageW(L"FxTestAppExit");
+    ::PostMessageW(main, exitMsg, 0, 0);
+    HWND box = nullptr;
+    fxtest::PumpUntil([&] { return (box = fxtest::FindBox(pid, L"Box question").hwnd) != nullptr; }, 15000);
+    ASSERT_NE(nullptr, box) << "no question";
+    ::PostMessageW(box, exitMsg, 0, 0);
+    ::PostMessageW(main, exitMsg, 0, 0);
+    // Posted after them: once it is handled, so are they.
+    ::PostMessageW(main, ::RegisterWindowMessageW(L"FxTestAppPing"), 0, 0);
+    const std::wstring pinged = title + L" pinged";
+    EXPECT_TRUE(fxtest::PumpUntil([&] { return ::FindWindowW(L"#32770", pinged.c_str()) != nullptr; }, 15000));
+    EXPECT_TRUE(::IsWindow(box) && ::IsWindowVisible(box)) << "the question went";
+    ::PostMessageW(box, WM_COMMAND, IDYES, 0);
+    EXPECT_EQ(71u, RunToEnd(process)) << "71: one exit message handled, and Yes";
+}
+
 TEST(DialogProgram, EntryPointRunsLoopAndExitInstance) {
     EXPECT_EQ(7u, RunToEnd(fxtest::StartApp(L"run")));
     EXPECT_EQ(3u, RunToEnd(fxtest::StartApp(L"fail")));

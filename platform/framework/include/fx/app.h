@@ -66,6 +66,16 @@ int AfxMessageBox(UINT textId, UINT type = MB_OK, UINT helpId = static_cast<UINT
 
 void AfxPostQuitMessage(int exitCode);
 
+// Registers the program's exit message (the one a peer posts to end it) for
+// the calling thread and answers its number. The main window's handler of it
+// runs as for any message. When it comes while a message box or another
+// modal loop of the system runs on this thread, to the box or to any window
+// (a report at start-up, perhaps before the main window exists), that loop
+// ends as if the program were quitting, and once the library's own loop runs
+// again the main window gets the exit message. A second one that comes while
+// a handler of the first asks a question is dropped, and the question stays.
+UINT AfxRegisterExitMessage(LPCWSTR name);
+
 // Registers (once) a window class of this module with AfxWndProc and gives
 // its name; the same arguments give the same name.
 LPCWSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
