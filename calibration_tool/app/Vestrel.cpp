@@ -24,6 +24,9 @@ BOOL CVestrelApp::InitInstance() {
     LaunchToken token;
     if (ParseLaunchToken(HP_MUTEX_VESTREL, &tool.instanceMutex, &token) != LaunchCheck::Ok) return FALSE;
     tool.driver = token.driverHandle;
+    // Before the system check: its box (every Windows 7) must end on the
+    // panel's exit message too.
+    tool.exitMessage = AfxRegisterExitMessage(HP_MSG_EXIT_VESTREL);
 
     tool.osType = GetOSType();
     if (tool.osType == OS_TYPE_NOT_KNOWN) {
@@ -40,7 +43,6 @@ BOOL CVestrelApp::InitInstance() {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), 0xFF};
     ::InitCommonControlsEx(&icc);
     CWinApp::InitInstance();
-    tool.exitMessage = ::RegisterWindowMessageW(HP_MSG_EXIT_VESTREL);
     tool.volChangeMessage = ::RegisterWindowMessageW(HP_MSG_VOL_CHANGE_NOTIFY);
 
     CVestrelDlg dialog;

@@ -26,7 +26,7 @@ BOOL CKvcxhncfgApp::InitInstance() {
         tool.instanceMutex = nullptr;
         return FALSE;
     }
-    tool.exitMessage = ::RegisterWindowMessageW(HP_MSG_EXIT_CONFIG);
+    tool.exitMessage = AfxRegisterExitMessage(HP_MSG_EXIT_CONFIG);
     // From the program's own file, not from the command-line text.
     tool.toolFolder = cfgtool::FolderOf(GetFileName());
 

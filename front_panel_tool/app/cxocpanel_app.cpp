@@ -31,7 +31,7 @@ BOOL CCxOcPanelApp::InitInstance() {
                                                  ICC_NATIVEFNTCTL_CLASS | ICC_STANDARD_CLASSES | ICC_LINK_CLASS};
     ::InitCommonControlsEx(&icc);
     CWinApp::InitInstance();
-    tool.exitMessage = ::RegisterWindowMessageW(HP_MSG_EXIT_CXOCPANEL);
+    tool.exitMessage = AfxRegisterExitMessage(HP_MSG_EXIT_CXOCPANEL);
     AfxEnableControlContainer();
 
     // Only the panel publishes the board type: opened, never created (a

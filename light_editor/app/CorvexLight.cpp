@@ -30,7 +30,7 @@ BOOL CKorLightConfigEditorApp::InitInstance() {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&icc);
     CWinApp::InitInstance();
-    tool.exitMessage = ::RegisterWindowMessageW(HP_MSG_EXIT_LIGHT);
+    tool.exitMessage = AfxRegisterExitMessage(HP_MSG_EXIT_LIGHT);
     AfxEnableControlContainer();
     // The step list is a drop target.
     m_bOle = AfxOleInit();

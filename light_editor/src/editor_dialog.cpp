@@ -271,7 +271,9 @@ void CKorLightConfigEditorDlg::OnClose() {
         int answer = MessageBox(L"The file has changed.\nDo you want to save the changes?", kCaption,
                                 MB_YESNOCANCEL | MB_ICONWARNING);
         m_bClosing = FALSE;
-        if (answer == IDCANCEL) return;
+        // Cancel, or the question ended unanswered (the panel's exit message
+        // ends a box that was open before it came; it then asks anew).
+        if (answer != IDYES && answer != IDNO) return;
         if (answer == IDYES) {
             SendMessage(WM_COMMAND, IDC_SAVE);
             // A save that failed keeps the editor and its changes.

@@ -33,7 +33,7 @@ BOOL CKvcxhnHWMonitorApp::InitInstance() {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&icc);
     CWinApp::InitInstance();
-    tool.exitMessage = ::RegisterWindowMessageW(HP_MSG_EXIT_HWM);
+    tool.exitMessage = AfxRegisterExitMessage(HP_MSG_EXIT_HWM);
     AfxEnableControlContainer();
 
     // Beside the tool, from the program's own folder.

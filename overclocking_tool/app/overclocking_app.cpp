@@ -57,7 +57,7 @@ BOOL COverclockingApp::InitInstance() {
     ::InitCommonControlsEx(&icc);
     CWinApp::InitInstance();
 
-    tool.exitMessage = ::RegisterWindowMessageW(HP_MSG_EXIT_OC);
+    tool.exitMessage = AfxRegisterExitMessage(HP_MSG_EXIT_OC);
     tool.volChangeMessage = ::RegisterWindowMessageW(HP_MSG_VOL_CHANGE_NOTIFY);
     tool.vestrelExitMessage = ::RegisterWindowMessageW(HP_MSG_EXIT_VESTREL);
 

@@ -45,6 +45,8 @@ BOOL CKvOcDeckApp::InitInstance() {
 
     tool.toolFolder = token.toolFolder;
     tool.driver = token.driverHandle;
+    // Before the first report: its box must end on the panel's exit message too.
+    tool.exitMessage = AfxRegisterExitMessage(HP_MSG_EXIT_OCDECK);
     if (!tool.driver) {
         AfxMessageBox(L"It is an error that cannot initial driver!", MB_OK);
         return FALSE;
@@ -65,7 +67,6 @@ BOOL CKvOcDeckApp::InitInstance() {
                       MB_OK | MB_ICONERROR);
     }
     ::SetCurrentDirectoryW(tool.toolFolder.c_str());
-    tool.exitMessage = ::RegisterWindowMessageW(HP_MSG_EXIT_OCDECK);
 
     CKvOcDeckDlg* dialog = new CKvOcDeckDlg;
     m_pMainWnd = dialog;
