@@ -4,6 +4,9 @@
 
 #include <common_ui/helpers.h>
 #include <panel_shared.h>
+#include <tlhelp32.h>
+
+#include <unordered_map>
 
 namespace {
 
@@ -23,6 +26,30 @@ const ToolSlot kVestrel = {HP_TITLE_VESTREL, L"Vestrel\\Vestrel.exe", HP_MSG_EXI
                            L"Cannot find Vestrel.exe", L"Vestrel.exe cannot be executed due to \nintialization fail."};
 const ToolSlot kOcDeck = {HP_TITLE_OCDECK, L"OCDeck\\KvOcDeck.exe", HP_MSG_EXIT_OCDECK, L"Cannot find OCDeck.exe",
                           L"OCDeck.exe cannot be executed due to \nintialization fail."};
+
+const wchar_t* FileNameOf(const wchar_t* path) {
+    const wchar_t* slash = wcsrchr(path, L'\\');
+    return slash ? slash + 1 : path;
+}
+
+bool IsToolProgram(const std::wstring& program) {
+    for (const ToolSlot* t : {&kSlots[0], &kSlots[1], &kSlots[2], &kSlots[3], &kSlots[4], &kVestrel, &kOcDeck})
+        if (_wcsicmp(program.c_str(), FileNameOf(t->path)) == 0) return true;
+    return false;
+}
+
+// The program file name of every process that runs now, by process id.
+std::unordered_map<DWORD, std::wstring> RunningPrograms() {
+    std::unordered_map<DWORD, std::wstring> programs;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return programs;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        programs[entry.th32ProcessID] = FileNameOf(entry.szExeFile);
+    CloseHandle(snapshot);
+    return programs;
+}
 
 }  // namespace
 
@@ -53,15 +80,56 @@ ShowOrStartResult ShowOrStartTool(int slot, int boardType, const std::wstring& p
                                                             : ShowOrStartResult::StartFailed;
 }
 
+namespace {
+
+struct ToolWindowSearch {
+    const ToolSlot& tool;
+    const std::function<std::wstring(HWND)>& programOf;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectToolWindow(HWND w, LPARAM param) {
+    auto* s = reinterpret_cast<ToolWindowSearch*>(param);
+    wchar_t cls[16] = {};
+    if (!GetClassNameW(w, cls, 16) || wcscmp(cls, HP_DIALOG_CLASS) != 0) return TRUE;
+    const std::wstring program = s->programOf(w);
+    bool mine = _wcsicmp(program.c_str(), FileNameOf(s->tool.path)) == 0;
+    if (!mine && !IsToolProgram(program)) {
+        // By title, as FindWindowW compares it.
+        wchar_t title[64] = {};
+        GetWindowTextW(w, title, 64);
+        mine = _wcsicmp(title, s->tool.title) == 0;
+    }
+    if (mine) s->found.push_back(w);
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> FindToolWindows(const ToolSlot& tool, const std::function<std::wstring(HWND)>& programOf) {
+    ToolWindowSearch search = {tool, programOf, {}};
+    EnumWindows(CollectToolWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A message box of a tool can carry the tool's title and hide its window
+// from FindWindowW, or carry another caption while no window of the tool
+// exists yet: the exit message goes to each window of the tool.
 void CloseToolWindows(int boardType, int maxRounds) {
     for (int slot = 0; slot < 6; ++slot) {
         const ToolSlot* tool = GetToolSlot(slot, boardType);
         if (!tool) continue;
         UINT message = RegisterWindowMessageW(tool->exitMessage);
         for (int round = 0; round < maxRounds; ++round) {
-            HWND window = FindWindowW(HP_DIALOG_CLASS, tool->title);
-            if (!window) break;
-            PostMessageW(window, message, 0, 0);
+            const std::unordered_map<DWORD, std::wstring> programs = RunningPrograms();
+            std::vector<HWND> windows = FindToolWindows(*tool, [&](HWND w) {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                auto it = programs.find(pid);
+                return it == programs.end() ? std::wstring() : it->second;
+            });
+            if (windows.empty()) break;
+            for (HWND w : windows) PostMessageW(w, message, 0, 0);
             Sleep(500);
         }
     }

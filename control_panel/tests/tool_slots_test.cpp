@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 
 namespace {
@@ -63,6 +65,48 @@ TEST(ToolSlots, MissingProgramAndNoTool) {
     std::wstring folder = std::wstring(temp) + L"hp_no_tools\\";
     EXPECT_EQ(ShowOrStartTool(1, 1, folder, nullptr), ShowOrStartResult::Missing);
     EXPECT_EQ(ShowOrStartTool(4, 9, folder, nullptr), ShowOrStartResult::NoTool);
+}
+
+// Which windows the close loop asks to end a tool: by the program its process
+// runs, or by title where no other tool of the bar shows that title.
+TEST(ToolSlots, WindowsOfARunningTool) {
+    struct Window {
+        const wchar_t* cls;
+        const wchar_t* title;
+        const wchar_t* program;  // of its process; "" unknown (a peer standing in)
+        int slot;                // whose window the close loop takes it for; -1 none
+    };
+    const Window cases[] = {
+        {L"#32770", L"Overclocking", L"", 1},                       // found by title
+        {L"#32770", L"OVERCLOCKING", L"", 1},                       // as FindWindowW compares
+        {L"#32770", L"Overclocking", L"Overclocking.exe", 1},       // its box or its window
+        {L"#32770", L"Overclocking", L"CorvexLight.exe", 2},        // the light editor's box
+        {L"#32770", L"Vestrel", L"Vestrel.exe", 4},                 // a box before the window
+        {L"#32770", L"", L"kchhwm.exe", 0},
+        {L"#32770", L"Cannot find", L"Notepad.exe", -1},
+        {L"Static", L"Overclocking", L"", -1},                      // not a dialog
+        {L"#32770", L"Hardware Monitors", L"Overclocking.exe", 1},  // the program counts
+    };
+    std::map<HWND, std::wstring> programs;
+    std::vector<HWND> made;
+    for (const Window& c : cases) {
+        HWND w = CreateWindowExW(0, c.cls, c.title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(w, nullptr);
+        made.push_back(w);
+        programs[w] = c.program;
+    }
+    auto programOf = [&](HWND w) {
+        auto it = programs.find(w);
+        return it == programs.end() ? std::wstring(L"?") : it->second;
+    };
+    for (int slot = 0; slot < 6; ++slot) {
+        std::vector<HWND> found = FindToolWindows(*GetToolSlot(slot, 1), programOf);
+        for (size_t i = 0; i < made.size(); ++i) {
+            bool listed = std::find(found.begin(), found.end(), made[i]) != found.end();
+            EXPECT_EQ(listed, cases[i].slot == slot) << "slot " << slot << ", window " << i;
+        }
+    }
+    for (HWND w : made) DestroyWindow(w);
 }
 
 }  // namespace
