@@ -97,6 +97,8 @@ PanelState g;
 HWND Dialog() { return g.dialog.load(); }
 
 constexpr UINT kCursorProbeMessage = WM_APP + 0x48;
+// The slide thread's moves, made by the bar's own thread.
+constexpr UINT kMoveBarMessage = WM_APP + 0x49;
 
 bool PanelUnder(HWND d, POINT pt) {
     HWND under = WindowFromPoint(pt);
@@ -135,8 +137,16 @@ public:
         return d && IsWindowVisible(d);
     }
     int ScreenWidth() override { return GetSystemMetrics(SM_CXSCREEN); }
+    // A move worked out on the slide thread waits for the bar's thread, which
+    // may place the bar anew meanwhile (a screen-size report): made there, to
+    // the rectangle as it is then, it never shows the bar at the old place.
     void MoveBar(const RECT& r) override {
-        if (HWND d = Dialog()) MoveWindow(d, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        HWND d = Dialog();
+        if (!d) return;
+        if (GetWindowThreadProcessId(d, nullptr) != GetCurrentThreadId())
+            SendMessageW(d, kMoveBarMessage, 0, 0);
+        else
+            MoveWindow(d, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     }
 };
 
@@ -625,6 +635,11 @@ INT_PTR CALLBACK PanelDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_PANEL_RESOLUTION:
         OnResolutionChange(static_cast<int>(wParam), static_cast<int>(lParam));
         return TRUE;
+    case kMoveBarMessage: {
+        RECT r = g_edge.BarRect();
+        MoveWindow(hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        return TRUE;
+    }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL ||
             (LOWORD(wParam) == bar::kCloseButtonId && HIWORD(wParam) == BN_CLICKED))
