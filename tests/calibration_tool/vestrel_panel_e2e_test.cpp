@@ -24,6 +24,7 @@
 #include "test_support/fpanel.h"
 #include "test_support/input.h"
 #include "test_support/msgbox.h"
+#include "test_support/panel_bar.h"
 #include "test_support/process.h"
 #include "test_support/wine_version.h"
 
@@ -44,19 +45,7 @@ bool WaitFor(Pred pred, DWORD boundMs = 30000) {
 
 using test_support::Ended;
 
-// Moves the cursor and waits until it is there (under Wine a late report of
-// an earlier position may move it back: the move is then made again).
-bool MoveTo(int x, int y) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        test_support::SendMouseMove(x, y);
-        if (test_support::WaitFor([&] {
-                POINT p = {};
-                return GetCursorPos(&p) && p.x == x && p.y == y;
-            }, 500, false, 10))
-            return true;
-    }
-    return false;
-}
+using test_support::MoveCursorTo;
 
 DWORD Pid(HWND w) {
     DWORD pid = 0;
@@ -144,7 +133,7 @@ protected:
         RegDeleteTreeW(HKEY_CURRENT_USER, kPanelKey);
         ASSERT_TRUE(drvtest::SetBoardTypeValue(1));
         ASSERT_TRUE(frontPanel.ClearLog());
-        MoveTo(GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) - 20);
+        MoveCursorTo(GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) - 20);
     }
 
     // The panel starts the hardware monitor, which starts the overclocking tool.
@@ -163,40 +152,11 @@ protected:
             << "the monitor tool did not start the overclocking tool";
     }
 
-    // The caption the bar shows above a hovered row (yellow on metal).
-    int CaptionPixels() {
-        RECT r = {};
-        GetWindowRect(bar, &r);
-        int n = 0;
-        for (DWORD p : test_support::CaptureScreen(r.left + 10, r.top + 5, 136, 75)) {
-            int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
-            if (red > 150 && green > 150 && blue < 90) ++n;
-        }
-        return n;
-    }
-
     // The board's access log as it grows: read and emptied while waiting, so
     // the board's fixed-size log never fills with the monitor's polling.
     std::vector<BoardLogEntry> log;
     void Collect() {
         for (const BoardLogEntry& e : drvtest::ReadLog(device, true)) log.push_back(e);
-    }
-
-    // The bar slides off the edge while the cursor is away: the cursor at the
-    // edge brings it back; the row is hovered until its caption shows.
-    void HoverRow(int row) {
-        int screenW = GetSystemMetrics(SM_CXSCREEN);
-        RECT r = {};
-        GetWindowRect(bar, &r);
-        int rowY = r.top + 88 + 75 * row + 64;
-        ASSERT_TRUE(MoveTo(screenW - 1, rowY));
-        ASSERT_TRUE(WaitFor([&] {
-            GetWindowRect(bar, &r);
-            return r.right == screenW;
-        }, 15000)) << "the bar stays hidden";
-        ASSERT_TRUE(MoveTo(r.left + 76, rowY - 30));
-        ASSERT_TRUE(MoveTo(r.left + 76, rowY));
-        ASSERT_TRUE(WaitFor([&] { return CaptionPixels() > 20; }, 15000)) << "the row shows no caption";
     }
 };
 
@@ -218,10 +178,9 @@ TEST_F(VestrelPanelE2E, FifthRowOnBoard1AppliesThePresetAndEndsOnTheAnswer) {
     ASSERT_TRUE(WaitFor([&] { return (cpu = SharedTemperature(L"CPU")) >= 66; }, 30000)) << "CPU " << cpu;
     const uint32_t coreBefore = Smbus(0xE0, 0x100);
 
-    ASSERT_NO_FATAL_FAILURE(HoverRow(4));
-    test_support::SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\vestrel_panel_fifth_row.bmp");
     drvtest::ReadLog(device, true);
-    test_support::SendClick();
+    ASSERT_EQ("", test_support::ClickBarRow(bar, 4));
+    test_support::SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\vestrel_panel_fifth_row.bmp");
     HWND calibration = nullptr;
     ASSERT_TRUE(WaitFor([&] {
         Collect();

@@ -10,6 +10,7 @@
 #include <test_support/files.h>
 #include <test_support/input.h>
 #include <test_support/msgbox.h>
+#include <test_support/panel_bar.h>
 #include <test_support/process.h>
 
 #include <windows.h>
@@ -425,11 +426,9 @@ protected:
         EXPECT_NE(line.find(std::string("bios=") + b.biosId), std::string::npos) << line;
     }
 
-    void Hover(int k) {
-        POINT c = RowCentre(k);
-        MoveTo(c.x, c.y - 30);
-        MoveTo(c.x, c.y);
-    }
+    // The bar slides off three seconds after the cursor left it, also while
+    // the test looks elsewhere: the cursor at the edge brings it back first.
+    void Hover(int k) { ASSERT_EQ("", test_support::HoverBarRow(bar, k)); }
 
     // The bar slid off the edge (nothing of it on the screen).
     bool Hidden() { return WindowRect(bar).left >= screenW; }
@@ -473,7 +472,7 @@ protected:
     // Hovers row k until its caption shows, then clicks it.
     void ClickRow(int k) {
         std::vector<DWORD> before = Capture(bar, 10, 5, 136, 75);
-        Hover(k);
+        ASSERT_NO_FATAL_FAILURE(Hover(k));
         ASSERT_TRUE(WaitFor([&] { return CaptionPixels(bar) > 20 && Capture(bar, 10, 5, 136, 75) != before; }, 10000))
             << "row " << k << " not hovered";
         Click();
@@ -518,6 +517,9 @@ protected:
     // cursor at the edge brings it back. Input events only (see InjectMoveTo).
     void ExpectStaysUnderTheCursor() {
         MoveTo(screenW / 4, screenH / 4);  // the display's pointer: well away from the bar
+        // Slid off meanwhile, the bar comes back on a report at the edge.
+        InjectMoveTo(screenW - 1, RowCentre(2).y);
+        ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 15000)) << "the bar stays off the edge";
         POINT row = RowCentre(2);
         InjectMoveTo(row.x, row.y);
         ASSERT_TRUE(WaitFor([&] { return CaptionPixels(bar) > 20; }, 10000)) << "the row under the cursor is not hovered";
@@ -552,9 +554,7 @@ protected:
     // Hovering the overclocking row animates it; a click starts the tool, a
     // second click shows it.
     void HoverAndClickOverclocking(const Board& b) {
-        int before = CaptionPixels(bar);
-        Hover(1);
-        ASSERT_TRUE(WaitFor([&] { return CaptionPixels(bar) > before + 20; }, 10000)) << "no caption on hover";
+        ASSERT_NO_FATAL_FAILURE(Hover(1));
         POINT c = RowCentre(1);
         RECT br = WindowRect(bar);
         std::vector<DWORD> first = Capture(bar, c.x - br.left - 64, c.y - br.top - 64, 128, 128);
@@ -567,6 +567,8 @@ protected:
         ExpectStartedWithToken(Oc, b);
         HWND oc = FindWindowW(L"#32770", HP_TITLE_OC);
         EXPECT_FALSE(IsWindowVisible(oc));
+        // Each click where the row shows hovered, as a user clicks.
+        ASSERT_NO_FATAL_FAILURE(Hover(1));
         Click();
         EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(oc) != FALSE; })) << "the second click did not show it";
         EXPECT_TRUE(LogHas(Oc, "shown"));
@@ -574,6 +576,7 @@ protected:
         // click on its row brings it back to the front.
         ShowWindow(oc, SW_MINIMIZE);
         ASSERT_TRUE(WaitFor([&] { return IsIconic(oc) != FALSE; }));
+        ASSERT_NO_FATAL_FAILURE(Hover(1));
         Click();
         EXPECT_TRUE(WaitFor([&] { return !IsIconic(oc) && GetForegroundWindow() == oc; }))
             << "a click on the row did not restore the minimised tool";
@@ -582,6 +585,7 @@ protected:
         ASSERT_NE(cover, nullptr);
         SetForegroundWindow(cover);
         ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == cover; }));
+        ASSERT_NO_FATAL_FAILURE(Hover(1));
         Click();
         EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == oc; })) << "a click on the row left the tool behind";
         DestroyWindow(cover);
@@ -633,7 +637,7 @@ TEST_F(PanelE2E, Board1SingleInstanceClickAndCloseButton) {
     // The move comes after the keys in the same input queue: once the row it
     // reaches is hovered, every key has been handled.
     std::vector<DWORD> before = Capture(bar, 10, 5, 136, 75);
-    Hover(0);
+    ASSERT_NO_FATAL_FAILURE(Hover(0));
     ASSERT_TRUE(WaitFor([&] { return Ended(panel) || Capture(bar, 10, 5, 136, 75) != before; }, 10000));
     ASSERT_FALSE(Ended(panel)) << "a key closed the panel";
     for (int stub : {Hwm, Oc, Light, Vestrel}) EXPECT_FALSE(LogHas(stub, "exit-message")) << Narrow(kStubPaths[stub]);
@@ -672,7 +676,7 @@ TEST_F(PanelE2E, Board2CloseByWindowCloseWhileHovered) {
     SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\panel_bar_board2.bmp");
     HoverAndClickOverclocking(kBoard2);
     // A row is hovered and animating while the close request comes.
-    Hover(4);
+    ASSERT_NO_FATAL_FAILURE(Hover(4));
     ASSERT_TRUE(WaitFor([&] { return CaptionPixels(bar) > 20; }, 10000));
     PostMessageW(bar, WM_CLOSE, 0, 0);
     ExpectClosed({Hwm, Oc, Deck});

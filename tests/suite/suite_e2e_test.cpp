@@ -31,6 +31,7 @@
 #include "test_support/fpanel.h"
 #include "test_support/input.h"
 #include "test_support/msgbox.h"
+#include "test_support/panel_bar.h"
 #include "test_support/process.h"
 #include "test_support/wine_version.h"
 
@@ -112,55 +113,26 @@ struct Board {
 };
 
 const Board kBoard1 = {1, 1, true};
+const Board kBoard1ByMessage = {1, 1, false};
 const Board kBoard2 = {2, 2, false};
 const Board kBoard3 = {3, 2, true};
 const Board kBoard4 = {4, 4, false};
 
 // ---- processes of the prefix ----
 
-std::map<DWORD, std::wstring> Processes(std::map<DWORD, DWORD>* parents = nullptr) {
-    std::map<DWORD, std::wstring> out;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W e = {};
-    e.dwSize = sizeof e;
-    for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e)) {
-        out[e.th32ProcessID] = e.szExeFile;
-        if (parents) (*parents)[e.th32ProcessID] = e.th32ParentProcessID;
-    }
-    CloseHandle(snap);
-    return out;
-}
+using test_support::Processes;
 
-int Running(const wchar_t* exe) {
-    int n = 0;
-    for (const auto& p : Processes()) n += _wcsicmp(p.second.c_str(), exe) == 0;
-    return n;
-}
+int Running(const wchar_t* exe) { return static_cast<int>(test_support::ProcessesOf(exe).size()); }
 
-bool IsToolTitle(const wchar_t* title) {
-    for (const Tool* t : {&kMonitor, &kOverclocking, &kLight, &kFrontPanel, &kCalibration, &kDeck, &kConfiguration})
-        if (wcscmp(title, t->title) == 0) return true;
-    return false;
-}
-
-// Message boxes on the screen, from any other process: "#32770" windows that
-// are no tool's window and hold a text and a button. Their texts.
+// Message boxes on the screen, from any other process: captions and texts.
 std::vector<std::wstring> MessageBoxes() {
     std::vector<std::wstring> texts;
     EnumWindows([](HWND w, LPARAM l) -> BOOL {
-        wchar_t cls[32] = {}, title[128] = {};
-        GetClassNameW(w, cls, 32);
+        if (!IsWindowVisible(w) || PidOf(w) == GetCurrentProcessId() || !test_support::IsMessageBox(w)) return TRUE;
+        wchar_t title[128] = {}, text[512] = {};
         GetWindowTextW(w, title, 128);
-        if (wcscmp(cls, HP_DIALOG_CLASS) != 0 || !IsWindowVisible(w) || PidOf(w) == GetCurrentProcessId() ||
-            IsToolTitle(title) || !FindWindowExW(w, nullptr, L"Button", nullptr))
-            return TRUE;
-        std::wstring text;
-        for (HWND s = FindWindowExW(w, nullptr, L"Static", nullptr); s; s = FindWindowExW(w, s, L"Static", nullptr)) {
-            wchar_t buf[512] = {};
-            GetWindowTextW(s, buf, 512);
-            text += buf;
-        }
-        if (!text.empty()) reinterpret_cast<std::vector<std::wstring>*>(l)->push_back(std::wstring(title) + L": " + text);
+        GetDlgItemTextW(w, 0xFFFF, text, 512);
+        reinterpret_cast<std::vector<std::wstring>*>(l)->push_back(std::wstring(title) + L": " + text);
         return TRUE;
     }, reinterpret_cast<LPARAM>(&texts));
     return texts;
@@ -291,9 +263,11 @@ protected:
 
     // A fresh copy of the installed layout (the first run deletes its Reg
     // folder), a first-run registry and the board model.
-    void Prepare(const Board& b) {
+    void Prepare(const Board& b, std::initializer_list<const wchar_t*> removed = {}) {
         board = b;
         ASSERT_TRUE(test_support::CopyInstalledLayout(kInstalled, kTestRoot, Folder()));
+        for (const wchar_t* file : removed)
+            ASSERT_TRUE(DeleteFileW((Folder() + file).c_str())) << Narrow(file);
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, HP_PANEL_KEY);
         RegDeleteTreeW(HKEY_CURRENT_USER, HP_PANEL_KEY);
         ASSERT_TRUE(drvtest::SetBoardTypeValue(static_cast<DWORD>(b.type)));
@@ -307,31 +281,25 @@ protected:
         if (HANDLE p = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, PidOf(w))) started[exe] = p;
     }
 
+    // A tool that starts hidden: its window exists from its initialisation
+    // on, and a template's visible style shows it until the tool hides it.
+    void ExpectHiddenOnceStarted(HWND w, const Tool* t) {
+        EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 30000)) << Narrow(t->exe) << " started shown";
+    }
+
     // The panel starts the hardware monitor (which starts the overclocking
     // tool) and, but on board 1, the profile store tool: all hidden, and no
     // message box anywhere.
     void StartPanel() {
-        panel = test_support::Start(Folder() + L"HaldenPanel2.exe");
-        ASSERT_NE(panel, nullptr);
-        panelPid = GetProcessId(panel);
         std::vector<const Tool*> first = {&kMonitor, &kOverclocking};
         if (board.type != 1) first.push_back(&kDeck);
-        ASSERT_TRUE(WaitFor([&] {
-            bar = test_support::FindOwnedDialog(panelPid, L"HaldenPanel2Class");
-            bool all = bar && IsWindowVisible(bar) && WindowRect(bar).right == screenW;
-            for (const Tool* t : first) all = all && FindWindowW(HP_DIALOG_CLASS, t->title);
-            return all || test_support::Ended(panel) || !MessageBoxes().empty();
-        }, 120000)) << "no bar or no first tools";
-        ASSERT_FALSE(test_support::Ended(panel)) << "the panel ended";
+        ASSERT_NO_FATAL_FAILURE(LaunchPanel(first, true));
         EXPECT_EQ(MessageBoxes(), std::vector<std::wstring>()) << Joined(MessageBoxes());
         for (const Tool* t : first) {
             HWND w = FindWindowW(HP_DIALOG_CLASS, t->title);
             Track(w, t->exe);
-            EXPECT_FALSE(IsWindowVisible(w)) << Narrow(t->title) << " started shown";
+            ExpectHiddenOnceStarted(w, t);
         }
-        device = drvtest::OpenDevice();
-        ASSERT_NE(INVALID_HANDLE_VALUE, device);
-        ASSERT_EQ(static_cast<uint32_t>(board.type), drvtest::Ping(device).boardType);
         // The board type the tools read.
         HANDLE m = OpenFileMappingW(FILE_MAP_READ, FALSE, HP_MAP_BOARD_TYPE);
         ASSERT_NE(m, nullptr);
@@ -343,43 +311,34 @@ protected:
         test_support::SaveScreen(ShotPath(L"bar"));
     }
 
-    // ---- the bar ----
-
-    // The caption the bar shows over a hovered row (yellow on black).
-    int CaptionPixels() {
-        RECT r = WindowRect(bar);
-        int n = 0;
-        for (DWORD p : test_support::CaptureScreen(r.left + 10, r.top + 5, 136, 75)) {
-            int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
-            if (red > 150 && green > 150 && blue < 90) ++n;
-        }
-        return n;
+    // Starts the panel and waits until its bar is shown (at the edge, or
+    // already slid off it three seconds after its first report without the
+    // cursor on it) and the tools' windows exist; with stopAtBoxes, a
+    // message box of any program ends the wait early.
+    void LaunchPanel(const std::vector<const Tool*>& tools, bool stopAtBoxes) {
+        panel = test_support::Start(Folder() + L"HaldenPanel2.exe");
+        ASSERT_NE(panel, nullptr);
+        panelPid = GetProcessId(panel);
+        std::string missing;
+        ASSERT_TRUE(WaitFor([&] {
+            bar = test_support::FindPanelBar(panelPid);
+            missing = !bar ? "no bar; " : !IsWindowVisible(bar) ? "the bar is hidden; " : "";
+            for (const Tool* t : tools)
+                if (!FindWindowW(HP_DIALOG_CLASS, t->title)) missing += "no " + Narrow(t->title) + " window; ";
+            return missing.empty() || test_support::Ended(panel) || (stopAtBoxes && !MessageBoxes().empty());
+        }, 120000)) << missing << Joined(MessageBoxes());
+        ASSERT_FALSE(test_support::Ended(panel)) << "the panel ended";
+        device = drvtest::OpenDevice();
+        ASSERT_NE(INVALID_HANDLE_VALUE, device);
+        ASSERT_EQ(static_cast<uint32_t>(board.type), drvtest::Ping(device).boardType);
     }
 
-    // The bar slides off the edge while the cursor is away: the cursor at
-    // the edge brings it back; the row is hovered until its caption shows,
-    // then clicked. A row that a move during the slide missed is approached
-    // again from outside the bar.
+    // ---- the bar ----
+
+    // A click on row k, the cursor then put away from the bar.
     void ClickRow(int k) {
-        bool hovered = false;
-        for (int attempt = 0; attempt < 3 && !hovered; ++attempt) {
-            if (attempt > 0) {
-                MoveTo(screenW / 3, screenH / 2);
-                WaitFor([&] { return WindowRect(bar).left >= screenW; }, 10000);
-            }
-            RECT r = WindowRect(bar);
-            MoveTo(screenW - 1, r.top + 88 + 75 * k + 64);
-            ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 15000)) << "the bar stays hidden";
-            Pause(300);
-            r = WindowRect(bar);
-            POINT row = {r.left + 76, r.top + 88 + 75 * k + 64};
-            MoveTo(row.x, row.y - 30);
-            Pause(100);
-            MoveTo(row.x, row.y);
-            hovered = WaitFor([&] { return CaptionPixels() > 20; }, 4000);
-        }
-        ASSERT_TRUE(hovered) << "row " << k << " does not show as hovered";
-        test_support::SendClick();
+        std::string failed = test_support::ClickBarRow(bar, k);
+        ASSERT_EQ("", failed);
         Pause(200);
         MoveTo(screenW / 3, screenH - 20);
     }
@@ -400,8 +359,7 @@ protected:
             if (!w) return nullptr;
             Track(w, t.exe);
             if (t.startsHidden) {
-                Pause(500);
-                EXPECT_FALSE(IsWindowVisible(w)) << Narrow(t.exe) << " started shown";
+                ExpectHiddenOnceStarted(w, &t);
             } else {
                 EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(w) != FALSE; }, 20000))
                     << Narrow(t.exe) << " not shown at start";
@@ -409,7 +367,8 @@ protected:
         }
         if (!IsWindowVisible(w)) {
             ClickRow(slot);
-            EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(w) != FALSE; }, 15000)) << Narrow(t.exe) << " not shown";
+            EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(w) != FALSE; }, 15000))
+                << Narrow(t.exe) << " not shown: " << StateOf(w, t);
         } else {
             ClickRow(slot);
             Pause(1500);
@@ -424,10 +383,24 @@ protected:
             EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000)) << Narrow(t.exe) << " not hidden";
             ClickRow(slot);
             EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(w) != FALSE; }, 15000))
-                << "the second click did not show " << Narrow(t.exe);
+                << "the second click did not show " << Narrow(t.exe) << ": " << StateOf(w, t);
             EXPECT_EQ(1, Running(t.exe)) << Narrow(t.exe) << ": one process";
         }
         return w;
+    }
+
+    // What a failed wait for a tool's window saw: the window, what the bar's
+    // rows find by its title, the bar, and the boxes on the screen.
+    std::string StateOf(HWND w, const Tool& t) {
+        RECT r = WindowRect(w), b = WindowRect(bar);
+        HWND byTitle = FindWindowW(HP_DIALOG_CLASS, t.title);
+        char out[256];
+        snprintf(out, sizeof out, "window %s%s%s at %ld,%ld; by title %s; bar at %ld,%ld, caption %d px; ",
+                 IsWindow(w) ? "exists" : "gone", IsWindowVisible(w) ? ", visible" : ", hidden",
+                 IsIconic(w) ? ", minimised" : "", r.left, r.top, byTitle == w ? "it" : byTitle ? "another" : "none",
+                 b.left, b.top, test_support::BarCaptionPixels(bar));
+        test_support::SaveScreen(ShotPath(L"not_shown"));
+        return out + Joined(MessageBoxes());
     }
 
     // The window as it shows once its painting has reached the screen.
@@ -593,6 +566,13 @@ protected:
     // On a page: "Slot n", then Process, the file dialog answered with path;
     // the progress dialog closes without a message.
     void RunDeckPage(HWND deck, int page, int n, const std::wstring& path) {
+        ASSERT_NO_FATAL_FAILURE(StartDeckPage(deck, page, n, path));
+        ASSERT_TRUE(WaitFor([&] { return !ProgressOf(PidOf(deck)); }, 20000)) << "the progress dialog stays";
+        EXPECT_EQ(MessageBoxes(), std::vector<std::wstring>()) << Joined(MessageBoxes());
+    }
+
+    // The same up to the file dialog's end: the profile's transfer runs.
+    void StartDeckPage(HWND deck, int page, int n, const std::wstring& path) {
         RECT w = WindowRect(deck);
         ClickAt({w.left + (page == 0 ? 45 : 125), w.top + 147});
         ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(DeckPage(deck, page)) != FALSE; }, 5000)) << "page " << page;
@@ -606,8 +586,6 @@ protected:
         ASSERT_NE(files, nullptr) << "no file dialog on page " << page;
         ASSERT_TRUE(test_support::TypePathAndConfirm(files, path));
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(files); }, 10000)) << "the file dialog stays";
-        ASSERT_TRUE(WaitFor([&] { return !ProgressOf(PidOf(deck)); }, 20000)) << "the progress dialog stays";
-        EXPECT_EQ(MessageBoxes(), std::vector<std::wstring>()) << Joined(MessageBoxes());
     }
 
     // A profile file of this run stored into "Slot 2" through the embedded
@@ -720,18 +698,16 @@ protected:
                 if (IsWindowVisible(w)) shownTools.push_back(t->exe);
         EXPECT_GE(shownTools.size(), 5u) << "the tools are not shown";
         test_support::SaveScreen(ShotPath(L"all"));
+        CloseAndExpectEnds();
+    }
+
+    // The panel closes as the board says; every tool that was tracked ends
+    // with exit code 0, the panel last, the driver service is removed and
+    // nothing of the system is left running.
+    void CloseAndExpectEnds() {
         DWORD begin = GetTickCount();
         if (board.closeButton) {
-            RECT r = WindowRect(bar);
-            MoveTo(screenW - 1, r.bottom - 18);
-            ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 15000)) << "the bar stays hidden";
-            r = WindowRect(bar);
-            POINT close = {r.left + 122 + 12, r.bottom - 30 + 12};
-            HWND button = GetDlgItem(bar, 0x501);
-            MoveTo(close.x, close.y);
-            ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(close) == button; }, 10000)) << "no close button there";
-            Pause(200);
-            test_support::SendClick();
+            ASSERT_EQ("", test_support::ClickBarCloseButton(bar));
         } else {
             PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0);
         }
@@ -743,7 +719,7 @@ protected:
             return ended.size() == started.size() && test_support::Ended(panel);
         }, 60000);
         for (auto& p : started) {
-            EXPECT_TRUE(ended.count(p.first)) << Narrow(p.first) << " still runs";
+            EXPECT_TRUE(ended.count(p.first)) << Narrow(p.first) << " still runs; " << Joined(MessageBoxes());
             DWORD toolCode = 99;
             GetExitCodeProcess(p.second, &toolCode);
             EXPECT_EQ(0u, toolCode) << Narrow(p.first);
@@ -775,6 +751,62 @@ protected:
         std::string names;
         for (const std::string& n : left) names += n + " ";
         EXPECT_TRUE(left.empty()) << "left running: " << names;
+    }
+
+    // ---- a tool's message box up while the panel closes ----
+
+    // The visible message box of a process that runs the tool; it says text.
+    // The process is tracked, so that the close expects its end.
+    HWND WaitForBoxOf(const Tool& t, const wchar_t* text) {
+        struct Seen {
+            std::vector<DWORD> pids;
+            HWND box;
+        } seen = {{}, nullptr};
+        bool up = WaitFor([&] {
+            seen.pids = test_support::ProcessesOf(t.exe);
+            EnumWindows([](HWND w, LPARAM l) -> BOOL {
+                auto* s = reinterpret_cast<Seen*>(l);
+                if (std::find(s->pids.begin(), s->pids.end(), PidOf(w)) == s->pids.end() || !IsWindowVisible(w) ||
+                    !test_support::IsMessageBox(w))
+                    return TRUE;
+                s->box = w;
+                return FALSE;
+            }, reinterpret_cast<LPARAM>(&seen));
+            return seen.box != nullptr;
+        }, 60000);
+        EXPECT_TRUE(up) << "no box of " << Narrow(t.exe) << "; boxes: " << Joined(MessageBoxes());
+        if (!up) return nullptr;
+        wchar_t shown[512] = {};
+        GetDlgItemTextW(seen.box, 0xFFFF, shown, 512);
+        EXPECT_STREQ(text, shown) << Narrow(t.exe);
+        Shot(seen.box, (std::wstring(t.shot) + L"_box").c_str());
+        Track(seen.box, t.exe);
+        return seen.box;
+    }
+
+    static int TopLevelDialogsOf(DWORD pid) {
+        int n = 0;
+        for (HWND w = FindWindowExW(nullptr, nullptr, HP_DIALOG_CLASS, nullptr); w;
+             w = FindWindowExW(nullptr, w, HP_DIALOG_CLASS, nullptr))
+            n += PidOf(w) == pid;
+        return n;
+    }
+
+    // The tool's window shown by its row, starting the tool first when it
+    // does not run.
+    HWND ShowByRow(int slot, const Tool& t) {
+        HWND w = FindWindowW(HP_DIALOG_CLASS, t.title);
+        if (!w) {
+            ClickRow(slot);
+            EXPECT_TRUE(WaitFor([&] { return (w = FindWindowW(HP_DIALOG_CLASS, t.title)) != nullptr; }, 60000))
+                << "row " << slot << " did not start " << Narrow(t.exe);
+        }
+        if (!w) return nullptr;
+        Track(w, t.exe);
+        if (t.startsHidden) ExpectHiddenOnceStarted(w, &t);
+        if (!IsWindowVisible(w)) ClickRow(slot);
+        EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(w) != FALSE; }, 15000)) << Narrow(t.exe) << " not shown";
+        return w;
     }
 
     void Run(const Board& b) {
@@ -814,6 +846,65 @@ protected:
         CloseAndExpectEverythingEnds();
     }
 };
+
+// Board 1 without kvcpuid.dll: the overclocking tool reports at start-up,
+// before its own window exists, in a box captioned "Overclocking" (its
+// window's title); the calibration tool refuses the prefix's Windows 7 and
+// never has a window. The bar's close button ends them and the monitor.
+TEST_F(SuiteE2E, CloseWhileToolsReportAtStartUp) {
+    ASSERT_NO_FATAL_FAILURE(Prepare(kBoard1, {L"KCHOC\\kvcpuid.dll"}));
+    ASSERT_NO_FATAL_FAILURE(LaunchPanel({&kMonitor}, false));
+    Track(FindWindowW(HP_DIALOG_CLASS, kMonitor.title), kMonitor.exe);
+    HWND cpuid = WaitForBoxOf(kOverclocking, L"CPUID initial fail that will make cpu info incorrect.");
+    ASSERT_NE(cpuid, nullptr);
+    EXPECT_EQ(1, TopLevelDialogsOf(PidOf(cpuid))) << "the tool's window exists already";
+    ClickRow(Fifth);
+    ASSERT_NE(WaitForBoxOf(kCalibration, L"Cannot identify operating system type."), nullptr);
+    CloseAndExpectEnds();
+}
+
+// Board 1 without the front panel tool: Apply in the overclocking tool's
+// window reports "Cannot find CxOcPanel.exe" in a box captioned
+// "Overclocking", which comes before the tool's window by that title. The
+// panel's exit message ends the tool.
+TEST_F(SuiteE2E, CloseWhileTheOverclockingToolReportsOnApply) {
+    ASSERT_NO_FATAL_FAILURE(Prepare(kBoard1ByMessage, {L"CxOcPanel\\CxOcPanel.exe"}));
+    ASSERT_NO_FATAL_FAILURE(LaunchPanel({&kMonitor, &kOverclocking}, true));
+    Track(FindWindowW(HP_DIALOG_CLASS, kMonitor.title), kMonitor.exe);
+    HWND oc = ShowByRow(Overclocking, kOverclocking);
+    ASSERT_NE(oc, nullptr);
+    ClickAt(OnScreen(oc, {266, 616}));  // Apply
+    HWND box = WaitForBoxOf(kOverclocking, L"Cannot find CxOcPanel.exe");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(FindWindowW(HP_DIALOG_CLASS, HP_TITLE_OC), box) << "the box does not come first by the title";
+    CloseAndExpectEnds();
+}
+
+// Board 4 with the monitor's overclocking tool and the front panel tool's
+// skin removed: the monitor reports the missing tool while it starts, the
+// front panel tool its missing skin while it opens, the light editor that
+// the board has no LED controller, and the profile store tool's worker a
+// profile file of the wrong size; all at once when the exit message comes.
+TEST_F(SuiteE2E, CloseWhileEveryOtherToolReports) {
+    ASSERT_NO_FATAL_FAILURE(
+        Prepare(kBoard4, {L"KCHOC\\Overclocking.exe", L"CxOcPanel\\Skin\\CPU Fan.kch"}));
+    ASSERT_NO_FATAL_FAILURE(LaunchPanel({&kDeck}, false));
+    ASSERT_NE(WaitForBoxOf(kMonitor, L"Cannot find Overclocking.exe"), nullptr);
+    ClickRow(FrontPanel);
+    ASSERT_NE(WaitForBoxOf(kFrontPanel, L"Cannot find panel skin image"), nullptr);
+    HWND light = ShowByRow(Light, kLight);
+    ASSERT_NE(light, nullptr);
+    ClickAt(Centre(Descendant(light, IDC_PROGRAM)));
+    ASSERT_NE(WaitForBoxOf(kLight, L"SMBus protocol fail"), nullptr);
+    HWND deck = ShowByRow(Fifth, kDeck);
+    ASSERT_NE(deck, nullptr);
+    const std::wstring shortFile = std::wstring(kTestRoot) + L"\\short profile.ocd";
+    test_support::WriteText(shortFile, std::string(10, '\x96'));
+    ASSERT_NO_FATAL_FAILURE(StartDeckPage(deck, 1, 2, shortFile));
+    ASSERT_NE(WaitForBoxOf(kDeck, L"The file size is not equal, please check and try again."), nullptr);
+    test_support::SaveScreen(ShotPath(L"boxes"));
+    CloseAndExpectEnds();
+}
 
 TEST_F(SuiteE2E, TheWholeSystem) {
     const Board* boards[] = {&kBoard1, &kBoard2, &kBoard3, &kBoard4};

@@ -43,6 +43,23 @@ BOOL CALLBACK MatchBox(HWND w, LPARAM l) {
 
 }  // namespace
 
+bool IsMessageBox(HWND w) {
+    wchar_t cls[32] = {};
+    GetClassNameW(w, cls, 32);
+    if (wcscmp(cls, L"#32770") != 0) return false;
+    bool text = false, button = false, other = false;
+    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        GetClassNameW(c, cls, 32);
+        if (_wcsicmp(cls, L"Static") == 0)
+            text = text || GetDlgCtrlID(c) == 0xFFFF;
+        else if (_wcsicmp(cls, L"Button") == 0)
+            button = true;
+        else
+            other = true;
+    }
+    return text && button && !other;
+}
+
 HWND FindOwnedDialog(DWORD pid, const wchar_t* ownerClass) {
     Search f = {pid, nullptr, ownerClass};
     EnumWindows(MatchOwned, reinterpret_cast<LPARAM>(&f));

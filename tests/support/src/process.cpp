@@ -70,16 +70,32 @@ std::wstring ImageOf(DWORD pid) {
     return full;
 }
 
-DWORD ParentOf(DWORD pid) {
+std::map<DWORD, std::wstring> Processes(std::map<DWORD, DWORD>* parents) {
+    std::map<DWORD, std::wstring> out;
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE) return 0;
+    if (snap == INVALID_HANDLE_VALUE) return out;
     PROCESSENTRY32W e = {};
     e.dwSize = sizeof e;
-    DWORD parent = 0;
-    for (BOOL ok = Process32FirstW(snap, &e); ok && !parent; ok = Process32NextW(snap, &e))
-        if (e.th32ProcessID == pid) parent = e.th32ParentProcessID;
+    for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e)) {
+        out[e.th32ProcessID] = e.szExeFile;
+        if (parents) (*parents)[e.th32ProcessID] = e.th32ParentProcessID;
+    }
     CloseHandle(snap);
-    return parent;
+    return out;
+}
+
+std::vector<DWORD> ProcessesOf(const wchar_t* exe) {
+    std::vector<DWORD> pids;
+    for (const auto& p : Processes())
+        if (_wcsicmp(p.second.c_str(), exe) == 0) pids.push_back(p.first);
+    return pids;
+}
+
+DWORD ParentOf(DWORD pid) {
+    std::map<DWORD, DWORD> parents;
+    Processes(&parents);
+    auto it = parents.find(pid);
+    return it == parents.end() ? 0 : it->second;
 }
 
 Captured RunCaptured(const std::wstring& exe, const std::wstring& args, const std::wstring& cwd, DWORD timeoutMs) {

@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include <initializer_list>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -38,6 +40,11 @@ bool Ended(HANDLE process);
 std::wstring ImageOf(DWORD pid);
 // The process that started pid (toolhelp snapshot); 0 when it is not found.
 DWORD ParentOf(DWORD pid);
+// The program file name of every running process by id, and with parents
+// the id of the process that started each.
+std::map<DWORD, std::wstring> Processes(std::map<DWORD, DWORD>* parents = nullptr);
+// The ids of the processes that run the program file exe (case ignored).
+std::vector<DWORD> ProcessesOf(const wchar_t* exe);
 // Terminates a process the test started when it still runs, waits briefly
 // for its end, closes the handle and clears it; a null handle is left alone.
 void EndProcess(HANDLE& process);
