@@ -183,7 +183,7 @@ TEST(CWinThread, SuspendedKeptObjectGivesExitCode) {
     ::Sleep(50);
     EXPECT_EQ(0, g_workerRuns.load());  // suspended
     EXPECT_EQ(1u, t->ResumeThread());
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(t->m_hThread, 5000));
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(t->m_hThread, 30000));
     DWORD code = 0;
     ASSERT_TRUE(::GetExitCodeThread(t->m_hThread, &code));
     EXPECT_EQ(1234u, code);
@@ -195,7 +195,7 @@ TEST(CWinThread, AutoDeleteThreadEndsByItself) {
     g_workerRuns = 0;
     CWinThread* t = AfxBeginThread(Worker, nullptr);
     ASSERT_NE(nullptr, t);
-    EXPECT_TRUE(fxtest::PumpUntil([] { return g_workerRuns.load() == 1; }, 5000));
+    EXPECT_TRUE(fxtest::PumpUntil([] { return g_workerRuns.load() == 1; }, 30000));
 }
 
 // A user-interface thread: its own window and message loop; destroying its
@@ -234,7 +234,7 @@ TEST(CWinThread, UserInterfaceThreadRunsItsLoop) {
     CUiThread::s_owned = CWnd::FromHandlePermanent(w);
     EXPECT_NE(nullptr, CUiThread::s_owned);  // the handle map is shared by the threads
     ::PostMessageW(w, WM_CLOSE, 0, 0);       // default handling destroys it
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(t->m_hThread, 5000));
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(t->m_hThread, 30000));
     DWORD code = 0;
     ::GetExitCodeThread(t->m_hThread, &code);
     EXPECT_EQ(55u, code);

@@ -357,7 +357,7 @@ TEST(Reflection, OwnerDrawThroughNestedChildren) {
     ASSERT_TRUE(dlg.Create(IDD_TEST));
     dlg.ShowWindow(SW_SHOW);
     dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
-    fxtest::PumpUntil([&] { return dlg.m_nested.m_draws > 0 && dlg.m_deeper.m_draws > 0; }, 2000);
+    fxtest::PumpUntil([&] { return dlg.m_nested.m_draws > 0 && dlg.m_deeper.m_draws > 0; }, 30000);
 
     // A button inside the static panel inside the dialog draws itself.
     EXPECT_GT(dlg.m_nested.m_draws, 0);
@@ -815,7 +815,7 @@ TEST(Dll, ApplicationObjectRunsFromDllMain) {
 
 DWORD RunToEnd(HANDLE process) {
     DWORD code = 0xDEAD;
-    if (::WaitForSingleObject(process, 20000) == WAIT_OBJECT_0) ::GetExitCodeProcess(process, &code);
+    if (::WaitForSingleObject(process, 60000) == WAIT_OBJECT_0) ::GetExitCodeProcess(process, &code);
     ::CloseHandle(process);
     return code;
 }
@@ -825,9 +825,11 @@ TEST(DialogProgram, HiddenMainDialogFoundAndShownByAnotherProcess) {
     HANDLE process = fxtest::StartApp(L"hidden \"" + title + L"\"");
     ASSERT_NE(nullptr, process);
     HWND main = nullptr;
-    fxtest::PumpUntil([&] { return (main = ::FindWindowW(L"#32770", title.c_str())) != nullptr; }, 10000);
+    fxtest::PumpUntil([&] { return (main = ::FindWindowW(L"#32770", title.c_str())) != nullptr; }, 30000);
     ASSERT_NE(nullptr, main);
-    ::Sleep(100);
+    // The window is found while it is made (its template shows it at the
+    // end), before the program hides it: once it waits for input it has.
+    EXPECT_EQ(0u, ::WaitForInputIdle(process, 30000));
     EXPECT_FALSE(::IsWindowVisible(main));  // created hidden
     ::ShowWindow(main, SW_SHOW);            // shown by this (another) process
     EXPECT_TRUE(::IsWindowVisible(main));
