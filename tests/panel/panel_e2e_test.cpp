@@ -298,6 +298,7 @@ protected:
     DWORD pid = 0;
     HWND bar = nullptr;
     bool splashSeen = false;
+    RECT placed = {};  // where WaitForBar saw the bar placed
     int screenW = 0, screenH = 0;
 
     void SetUp() override {
@@ -368,10 +369,10 @@ protected:
                 SendMessageTimeoutW(bar, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 30000, &answer);
             }
             // Placed by the first screen-size report: the bar is shown.
-            return bar && IsWindowVisible(bar) && WindowRect(bar).right == screenW &&
-                   WindowRect(bar).top == (screenH - 631) * 4 / 5;
-        }, 90000, 5)) << "no bar at the right edge; it lies at " << WindowRect(bar).left << ","
-                      << WindowRect(bar).top << "-" << WindowRect(bar).right << "," << WindowRect(bar).bottom;
+            placed = WindowRect(bar);
+            return bar && IsWindowVisible(bar) && placed.right == screenW && placed.top == (screenH - 631) * 4 / 5;
+        }, 90000, 5)) << "no bar at the right edge; it lies at " << placed.left << "," << placed.top << "-"
+                      << placed.right << "," << placed.bottom << (bar && !IsWindowVisible(bar) ? ", hidden" : "");
         if (earlyReport) {
             EXPECT_TRUE(reported) << "the bar was never seen at its first place";
         }
@@ -401,8 +402,9 @@ protected:
     }
 
     // The bar's place: the right edge, four fifths down the free height.
-    void ExpectAtEdge() {
-        RECT r = WindowRect(bar);
+    // Checked on the place a wait saw: three seconds later the bar starts to
+    // slide off unless the cursor is on it.
+    void ExpectAtEdge(const RECT& r) {
         EXPECT_EQ(r.right, screenW);
         EXPECT_EQ(r.left, screenW - 152);
         EXPECT_EQ(r.bottom - r.top, 631);
@@ -450,7 +452,7 @@ protected:
         Prepare(b);
         StartPanel(earlyReport);
         ExpectPublished(b);
-        ExpectAtEdge();
+        ExpectAtEdge(placed);
         // The first run imported the model and removed the Reg folder.
         EXPECT_FALSE(Exists(Folder() + L"Reg"));
         HKEY k;
@@ -546,9 +548,11 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return Hidden(); }, 10000));
 
         InjectMoveTo(screenW - 1, row.y);
-        ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 10000)) << "the cursor at the edge did not bring it back";
+        RECT back = {};
+        ASSERT_TRUE(WaitFor([&] { return (back = WindowRect(bar)).right == screenW; }, 10000))
+            << "the cursor at the edge did not bring it back";
         SCOPED_TRACE("back at the edge");
-        ExpectAtEdge();
+        ExpectAtEdge(back);
     }
 
     // Hovering the overclocking row animates it; a click starts the tool, a
@@ -729,7 +733,7 @@ TEST_F(PanelE2E, Board3PublishedAsTwoFifthToolMissing) {
     test_support::PressButton(box);
     WaitForBar();
     ExpectPublished(kBoard3);
-    ExpectAtEdge();
+    ExpectAtEdge(placed);
     EXPECT_TRUE(splashSeen);
     ExpectStartedWithToken(Hwm, kBoard3);
     ExpectStaysUnderTheCursor();
@@ -775,7 +779,7 @@ TEST_F(PanelE2E, Board1HugeItemCountAndLongNames) {
     }
 
     StartPanel();
-    ExpectAtEdge();
+    ExpectAtEdge(placed);
     test_support::WaitUntilStill(WindowRect(bar), 10000, true);
     SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\panel_item_100000.bmp");
     auto expectBeginnings = [&](const char* when) {
@@ -817,10 +821,12 @@ TEST_F(PanelE2E, Board1HugeItemCountAndLongNames) {
     EXPECT_TRUE(WaitFor([&] { return WindowRect(bar).left == -32768 && WindowRect(bar).top == 0; }, 10000))
         << "at " << WindowRect(bar).left << "," << WindowRect(bar).top;
     PostMessageW(bar, resolution, static_cast<WPARAM>(screenW), static_cast<LPARAM>(screenH));
+    RECT back = {};
     ASSERT_TRUE(WaitFor([&] {
-        return WindowRect(bar).right == screenW && WindowRect(bar).top == (screenH - 631) * 4 / 5;
+        back = WindowRect(bar);
+        return back.right == screenW && back.top == (screenH - 631) * 4 / 5;
     }, 10000));
-    ExpectAtEdge();
+    ExpectAtEdge(back);
 
     // The close button at the foot of the bar closes the panel.
     RECT r = WindowRect(bar);
@@ -833,7 +839,7 @@ TEST_F(PanelE2E, Board1HugeItemCountAndLongNames) {
 
     MoveTo(screenW / 2, screenH / 2);
     StartPanel();
-    ExpectAtEdge();
+    ExpectAtEdge(placed);
     expectBeginnings("stored whole");
     PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0);
     ExpectClosed({Hwm});
