@@ -6,6 +6,7 @@ CFileDialog::CFileDialog(BOOL openFileDialog, LPCWSTR defExt, LPCWSTR fileName, 
                          CWnd* parent)
     : m_ofn(), m_bOpenFileDialog(openFileDialog), m_file(MAX_PATH * 4, L'\0') {
     m_pParentWnd = parent;
+    m_hasDefExt = defExt != nullptr;
     if (defExt) m_defExt = defExt;
     if (fileName) lstrcpynW(m_file.data(), fileName, static_cast<int>(m_file.size()));
     if (filter) {
@@ -17,7 +18,9 @@ CFileDialog::CFileDialog(BOOL openFileDialog, LPCWSTR defExt, LPCWSTR fileName, 
     m_ofn.lpstrFilter = m_filter.empty() ? nullptr : m_filter.data();
     m_ofn.lpstrFile = m_file.data();
     m_ofn.nMaxFile = static_cast<DWORD>(m_file.size());
-    m_ofn.lpstrDefExt = m_defExt.IsEmpty() ? nullptr : m_defExt.GetString();
+    // An empty default extension is not the same as none: with L"" the dialog
+    // appends the chosen filter's extension to a name typed without one.
+    m_ofn.lpstrDefExt = m_hasDefExt ? m_defExt.GetString() : nullptr;
     m_ofn.Flags = flags | OFN_EXPLORER | OFN_ENABLESIZING;
 }
 

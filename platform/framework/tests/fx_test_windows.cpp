@@ -699,6 +699,7 @@ TEST(AfxMessageBox, CaptionIsTheProgramNameAndOkCloses) {
 struct SaveJob {
     HWND owner;
     std::wstring path;
+    const wchar_t* defExt = L"";
     INT_PTR answer = 0;
     CString chosen, ext, title;
     bool filterParsed = false;
@@ -707,7 +708,7 @@ struct SaveJob {
 UINT __cdecl SaveWorker(LPVOID param) {
     auto* job = static_cast<SaveJob*>(param);
     CWnd* owner = CWnd::FromHandle(job->owner);
-    CFileDialog dlg(FALSE, L"", job->path.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_SHOWHELP,
+    CFileDialog dlg(FALSE, job->defExt, job->path.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_SHOWHELP,
                     L"OcDeck File(*.ocd)|*.ocd|All Files(*.*)|*.*||", owner);
     dlg.m_ofn.lpstrTitle = L"FxSaveProfile";
     const wchar_t expected[] = L"OcDeck File(*.ocd)\0*.ocd\0All Files(*.*)\0*.*\0";
@@ -719,32 +720,66 @@ UINT __cdecl SaveWorker(LPVOID param) {
     return 0;
 }
 
-TEST(CFileDialog, SaveFromWorkerThreadOwnedByWindowOfAnotherThread) {
+// The save dialog on a worker thread, owned by a window of this thread,
+// confirmed with the name it was opened with; returns the dialog as seen.
+fxtest::SeenBox RunSave(SaveJob& job) {
     CWnd owner;
-    ASSERT_TRUE(owner.CreateEx(0, nullptr, L"FxProgress", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr, nullptr));
-    wchar_t temp[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, temp);
-    SaveJob job;
+    EXPECT_TRUE(owner.CreateEx(0, nullptr, L"FxProgress", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr, nullptr));
     job.owner = owner.m_hWnd;
-    job.path = std::wstring(temp) + L"fx_save_" + std::to_wstring(::GetCurrentProcessId()) + L".ocd";
-    ::DeleteFileW(job.path.c_str());
     fxtest::BoxReader presser(::GetCurrentProcessId(), L"FxSaveProfile", 30000, fxtest::BoxReader::kCaption);
     CWinThread* worker = AfxBeginThread(SaveWorker, &job, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-    ASSERT_NE(nullptr, worker);
-    worker->m_bAutoDelete = FALSE;
-    worker->ResumeThread();
-    // The owner's thread keeps handling its messages meanwhile.
-    EXPECT_TRUE(fxtest::PumpUntil([&] { return ::WaitForSingleObject(worker->m_hThread, 0) == WAIT_OBJECT_0; }, 40000));
-    delete worker;
+    EXPECT_NE(nullptr, worker);
+    if (worker) {
+        worker->m_bAutoDelete = FALSE;
+        worker->ResumeThread();
+        // The owner's thread keeps handling its messages meanwhile.
+        EXPECT_TRUE(
+            fxtest::PumpUntil([&] { return ::WaitForSingleObject(worker->m_hThread, 0) == WAIT_OBJECT_0; }, 40000));
+        delete worker;
+    }
     fxtest::SeenBox seen = presser.Join();
+    owner.DestroyWindow();
+    return seen;
+}
+
+std::wstring TempFile(const wchar_t* stem) {
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + stem + std::to_wstring(::GetCurrentProcessId());
+}
+
+TEST(CFileDialog, SaveFromWorkerThreadOwnedByWindowOfAnotherThread) {
+    SaveJob job;
+    job.path = TempFile(L"fx_save_") + L".ocd";
+    ::DeleteFileW(job.path.c_str());
+    fxtest::SeenBox seen = RunSave(job);
     EXPECT_NE(nullptr, seen.hwnd);
-    EXPECT_EQ(owner.m_hWnd, seen.owner);
+    EXPECT_EQ(job.owner, seen.owner);
     EXPECT_TRUE(job.filterParsed);
     EXPECT_EQ(IDOK, job.answer);
     EXPECT_EQ(0, job.chosen.CompareNoCase(job.path.c_str())) << job.chosen.GetString();
     EXPECT_STREQ(L"ocd", job.ext.GetString());
     EXPECT_EQ(0, job.title.Find(L"fx_save_"));
-    owner.DestroyWindow();
+}
+
+// A name confirmed without an extension: an empty default extension gives it
+// the chosen filter's one, no default extension leaves it bare.
+TEST(CFileDialog, EmptyDefaultExtensionAppendsTheFiltersExtension) {
+    struct Case {
+        const wchar_t* defExt;
+        const wchar_t* appended;
+    } cases[] = {{L"", L".ocd"}, {nullptr, L""}};
+    for (const Case& c : cases) {
+        SaveJob job;
+        job.path = TempFile(L"fx_bare_");
+        job.defExt = c.defExt;
+        ::DeleteFileW(job.path.c_str());
+        ::DeleteFileW((job.path + L".ocd").c_str());
+        RunSave(job);
+        EXPECT_EQ(IDOK, job.answer);
+        EXPECT_EQ(0, job.chosen.CompareNoCase((job.path + c.appended).c_str()))
+            << (c.defExt ? "L\"\"" : "nullptr") << ": " << job.chosen.GetString();
+    }
 }
 
 // ---- the handle map under several threads ----------------------------------------------------

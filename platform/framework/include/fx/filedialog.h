@@ -3,8 +3,10 @@
 //   CFileDialog dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_SHOWHELP,
 //                   L"OcDeck File(*.ocd)|*.ocd|All Files(*.*)|*.*||", this);
 //   if (dlg.DoModal() == IDOK) path = dlg.GetPathName();
-// The filter is pairs of "text|pattern|" ended by a second '|'. DoModal may
-// run on a worker thread with an owner window of another thread.
+// The filter is pairs of "text|pattern|" ended by a second '|'. A default
+// extension of L"" (not nullptr) gives a name typed without an extension the
+// chosen filter's one. DoModal may run on a worker thread with an owner
+// window of another thread.
 #pragma once
 #include <windows.h>
 #include <commdlg.h>
@@ -34,4 +36,5 @@ private:
     std::vector<wchar_t> m_filter;
     std::vector<wchar_t> m_file;
     CString m_defExt;
+    bool m_hasDefExt = false;
 };
