@@ -105,7 +105,8 @@ enum : uint32_t {
 // The EC's flash slots: slot index n (the tool's "Slot n+1") at flash
 // address 0x7F000 - n * 0x1000, read through the EC RAM window 0x200-0x2FF
 // (flash command 3), stored from it (command 1, then 2); 0xCF0 bit 5 says a
-// copy is done, its other bits are BOARD_FLASH_STATUS_PATTERN.
+// copy is done (set by the EC, cleared only by the host), its other bits are
+// BOARD_FLASH_STATUS_PATTERN.
 enum : uint32_t {
     BOARD_FLASH_SLOTS = 8,
     BOARD_FLASH_SLOT_SIZE = 256,
@@ -123,7 +124,7 @@ enum : uint32_t {
 // Registers of the slot firmware (BOARD_DEV_EC_FLASH, address unused).
 enum : uint32_t {
     BOARD_FLASH_REG_COPY_MS = 3,      // board time from command 3 to bit 5 (default 5)
-    BOARD_FLASH_REG_COMMIT_MS = 4,    // board time a store keeps the firmware busy (default 40)
+    BOARD_FLASH_REG_COMMIT_MS = 4,    // board time from command 2 until the slot holds the record (default 40)
     BOARD_FLASH_REG_FAULT = 5,        // BOARD_FLASH_FAULT_* bits
     BOARD_FLASH_REG_FAULT_SLOTS = 6,  // bit n: the faults hit slot index n; 0: every slot
     BOARD_FLASH_REG_ARMED = 7,        // get: the armed flash address, 0 when none

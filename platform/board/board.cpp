@@ -85,6 +85,7 @@ void Board::detachAll() {
 
 bool Board::select(uint32_t type) {
     if (!FindBoardModel(type)) return false;
+    flashSettle(true);
     detachAll();
     clearFaults();
     ecStoreCount_ = 0;
@@ -795,6 +796,10 @@ bool Board::flashWrite(uint32_t slot, const uint8_t* data) {
     for (uint32_t i = 0; i < BOARD_FLASH_SLOT_SIZE; ++i) to[i] = uint8_t(~data[i]);
     ++flashGeneration_;
     return true;
+}
+
+void Board::flashSettle(bool all) {
+    if (flash_) flash_->settle(all);
 }
 
 void Board::flashErase() {

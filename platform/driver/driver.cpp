@@ -110,6 +110,13 @@ void SaveFlash() {
     KeReleaseMutex(&gFlashSaveLock, FALSE);
 }
 
+// Under gLock: whether the slots changed since the last call.
+bool TakeFlashChange() {
+    bool changed = gBoard.flashGeneration() != gFlashSeen;
+    gFlashSeen = gBoard.flashGeneration();
+    return changed;
+}
+
 NTSTATUS ToNtStatus(driver::RequestStatus s) {
     switch (s) {
         case driver::RequestStatus::Success:
@@ -149,8 +156,7 @@ NTSTATUS NTAPI DispatchDeviceControl(PDEVICE_OBJECT, PIRP irp) {
     KeAcquireSpinLock(&gLock, &irql);
     driver::RequestStatus result =
         driver::DispatchRequest(gBoard, code, buffer, inLength, buffer, outLength, &returned);
-    bool flashChanged = gBoard.flashGeneration() != gFlashSeen;
-    gFlashSeen = gBoard.flashGeneration();
+    bool flashChanged = TakeFlashChange();
     KeReleaseSpinLock(&gLock, irql);
     if (flashChanged) SaveFlash();
 
@@ -159,6 +165,14 @@ NTSTATUS NTAPI DispatchDeviceControl(PDEVICE_OBJECT, PIRP irp) {
 }
 
 void NTAPI DriverUnload(PDRIVER_OBJECT) {
+    // The EC finishes a commit without the host: keep the slot it was writing.
+    KIRQL irql;
+    KeAcquireSpinLock(&gLock, &irql);
+    gBoard.flashSettle(true);
+    bool flashChanged = TakeFlashChange();
+    KeReleaseSpinLock(&gLock, irql);
+    if (flashChanged) SaveFlash();
+
     UNICODE_STRING link;
     RtlInitUnicodeString(&link, HP_DRIVER_DOS_NAME);
     IoDeleteSymbolicLink(&link);

@@ -173,6 +173,8 @@ RequestStatus Control(Board& board, const void* in, uint32_t inLength, uint8_t* 
     if (inLength < sizeof(BoardControlRequest)) return RequestStatus::InvalidParameter;
     BoardControlRequest q;
     CopyBytes(&q, in, sizeof q);
+    // The slots as they are by now: a commit whose time has come has landed.
+    board.flashSettle();
     switch (q.op) {
         case BOARD_OP_PING: {
             if (outLength < sizeof(BoardStatus)) return RequestStatus::BufferTooSmall;

@@ -17,7 +17,11 @@ void EcFlashSlots::reset() {
     copyPending_ = false;
     copySlot_ = 0;
     copyAt_ = 0;
-    busyUntil_ = 0;
+    commitPending_ = false;
+    commitDropped_ = false;
+    commitSlot_ = 0;
+    commitAt_ = 0;
+    FillBytes(commitData_, 0, sizeof commitData_);
     copyMs_ = kDefaultCopyMs;
     commitMs_ = kDefaultCommitMs;
     faults_ = 0;
@@ -26,11 +30,19 @@ void EcFlashSlots::reset() {
 
 uint64_t EcFlashSlots::now() const { return board() ? board()->nowMs() : 0; }
 
-void EcFlashSlots::settle() {
-    if (!copyPending_ || now() < copyAt_ || !board()) return;
-    board()->flashRead(uint32_t(copySlot_), window_);
-    status_ |= BOARD_FLASH_COPY_DONE;
-    copyPending_ = false;
+void EcFlashSlots::settle(bool all) {
+    if (!board()) return;
+    uint64_t t = now();
+    // A copy taken during a commit is due after it, so the commit goes first.
+    if (commitPending_ && (all || t >= commitAt_)) {
+        if (!commitDropped_) board()->flashWrite(uint32_t(commitSlot_), commitData_);
+        commitPending_ = false;
+    }
+    if (copyPending_ && t >= copyAt_ && !commitPending_) {
+        board()->flashRead(uint32_t(copySlot_), window_);
+        status_ |= BOARD_FLASH_COPY_DONE;
+        copyPending_ = false;
+    }
 }
 
 bool EcFlashSlots::faulted(uint32_t fault, int slot) const {
@@ -39,26 +51,28 @@ bool EcFlashSlots::faulted(uint32_t fault, int slot) const {
 }
 
 bool EcFlashSlots::command(uint32_t command, uint32_t parameter) {
-    settle();
+    settle(false);
     int slot = SlotOfAddress(parameter);
     if (slot < 0 || faulted(BOARD_FLASH_FAULT_REFUSE, slot)) return false;
     uint64_t t = now();
     switch (command) {
         case BOARD_FLASH_CMD_COPY:
-            status_ &= uint8_t(~BOARD_FLASH_COPY_DONE);
+            // Bit 5 stays as it is: clearing it is the host's part.
             copyPending_ = !faulted(BOARD_FLASH_FAULT_NO_FLAG, slot);
             copySlot_ = slot;
-            // A store still being committed goes first.
-            copyAt_ = (busyUntil_ > t ? busyUntil_ : t) + copyMs_;
+            copyAt_ = (commitPending_ && commitAt_ > t ? commitAt_ : t) + copyMs_;
             return true;
         case BOARD_FLASH_CMD_ARM:
             armed_ = parameter;
             return true;
         case BOARD_FLASH_CMD_STORE:
-            if (armed_ != parameter) return false;
+            if (armed_ != parameter || commitPending_) return false;
             armed_ = 0;
-            if (!faulted(BOARD_FLASH_FAULT_DROP, slot) && board()) board()->flashWrite(uint32_t(slot), window_);
-            busyUntil_ = (busyUntil_ > t ? busyUntil_ : t) + commitMs_;
+            CopyBytes(commitData_, window_, sizeof commitData_);
+            commitDropped_ = faulted(BOARD_FLASH_FAULT_DROP, slot);
+            commitSlot_ = slot;
+            commitAt_ = t + commitMs_;
+            commitPending_ = true;
             return true;
         default:
             return false;
@@ -66,12 +80,12 @@ bool EcFlashSlots::command(uint32_t command, uint32_t parameter) {
 }
 
 bool EcFlashSlots::ramRead(uint32_t address, uint8_t* value) {
-    settle();
+    settle(false);
     return ramPeek(address, value);
 }
 
 bool EcFlashSlots::ramWrite(uint32_t address, uint8_t value) {
-    settle();
+    settle(false);
     if (address == BOARD_FLASH_STATUS &&
         (value & ~BOARD_FLASH_COPY_DONE) != (BOARD_FLASH_STATUS_PATTERN & ~BOARD_FLASH_COPY_DONE))
         return false;
@@ -99,7 +113,7 @@ bool EcFlashSlots::ramPoke(uint32_t address, uint8_t value) {
 }
 
 bool EcFlashSlots::peek(uint32_t reg, uint32_t* value) {
-    settle();
+    settle(false);
     switch (reg) {
         case BOARD_FLASH_REG_COPY_MS:
             *value = copyMs_;
@@ -117,7 +131,7 @@ bool EcFlashSlots::peek(uint32_t reg, uint32_t* value) {
             *value = armed_;
             return true;
         case BOARD_FLASH_REG_BUSY:
-            *value = busyUntil_ > now() ? 1u : 0u;
+            *value = commitPending_ ? 1u : 0u;
             return true;
         default:
             return false;

@@ -6,14 +6,19 @@
 //                pattern, and a write that changes them is refused
 // Commands on the flash-slot entry, parameter = a slot's flash address
 // (0x7F000 - n * 0x1000):
-//   3  clears bit 5, copies the slot into the window and sets bit 5 once the
-//      copy delay has passed (after a store still being committed)
+//   3  copies the slot into the window and then sets bit 5, once the copy
+//      delay has passed; it never clears bit 5 (only the host does), so a
+//      bit left set is still set while the copy runs. A later 3 replaces a
+//      copy still running.
 //   1  arms the slot for a store
-//   2  on the armed address: stores the window into the slot, then stays
-//      busy for the commit delay
-// Other commands, other addresses and 2 without 1 are refused. The delays
-// run on board time; faults (BOARD_FLASH_FAULT_*) and delays are set through
-// the control registers BOARD_FLASH_REG_*.
+//   2  on the armed address: takes the window and commits it to the slot,
+//      which keeps its old bytes until the commit delay has passed. One
+//      commit at a time: another 2 meanwhile is refused.
+// The EC RAM keeps answering during a commit; a 3 taken meanwhile starts
+// copying when the commit is done. Other commands, other addresses and 2
+// without 1 are refused. The delays run on board time; faults
+// (BOARD_FLASH_FAULT_*) and delays are set through the control registers
+// BOARD_FLASH_REG_*.
 //
 // The window and the status register are two EC RAM regions that forward
 // to the firmware object (EcFlashRam below).
@@ -35,6 +40,7 @@ public:
 
     void reset() override;
     bool command(uint32_t command, uint32_t parameter) override;
+    void settle(bool all) override;
     bool peek(uint32_t reg, uint32_t* value) override;
     bool poke(uint32_t reg, uint32_t value) override;
 
@@ -49,8 +55,6 @@ public:
 
 private:
     uint64_t now() const;
-    // Finishes a copy whose time has come.
-    void settle();
     bool faulted(uint32_t fault, int slot) const;
 
     uint8_t window_[BOARD_FLASH_SLOT_SIZE] = {};
@@ -59,7 +63,11 @@ private:
     bool copyPending_ = false;  // command 3 taken, copy not yet done
     int copySlot_ = 0;
     uint64_t copyAt_ = 0;       // board time the pending copy is done
-    uint64_t busyUntil_ = 0;    // board time the last store is committed
+    bool commitPending_ = false;  // command 2 taken, the slot not yet written
+    bool commitDropped_ = false;  // ... and it will keep its bytes
+    int commitSlot_ = 0;
+    uint64_t commitAt_ = 0;     // board time the pending commit is done
+    uint8_t commitData_[BOARD_FLASH_SLOT_SIZE] = {};
     uint32_t copyMs_ = kDefaultCopyMs;
     uint32_t commitMs_ = kDefaultCommitMs;
     uint32_t faults_ = 0;

@@ -90,10 +90,8 @@ TEST_F(FlashSlotsTest, CopySetsTheFlagAfterTheCopyDelay) {
     std::vector<uint8_t> p = Pattern(0x96);
     ASSERT_TRUE(b->flashWrite(2, p.data()));
     EXPECT_EQ(BOARD_FLASH_STATUS_PATTERN, Ec(BOARD_FLASH_STATUS)) << "power-on status";
-    ASSERT_EQ(Status::Ok, b->ecWrite(BOARD_FLASH_STATUS, BOARD_FLASH_STATUS_PATTERN | BOARD_FLASH_COPY_DONE));
 
     ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_COPY, Address(2)));
-    EXPECT_FALSE(CopyDone()) << "the command clears bit 5";
     clock.now += EcFlashSlots::kDefaultCopyMs - 1;
     EXPECT_FALSE(CopyDone());
     EXPECT_EQ(std::vector<uint8_t>(BOARD_FLASH_SLOT_SIZE, 0), Window()) << "nothing copied yet";
@@ -109,29 +107,96 @@ TEST_F(FlashSlotsTest, CopySetsTheFlagAfterTheCopyDelay) {
     EXPECT_EQ(BOARD_FLASH_STATUS_PATTERN, Ec(BOARD_FLASH_STATUS));
 }
 
-TEST_F(FlashSlotsTest, StoreNeedsTheArmedAddressAndKeepsTheFirmwareBusy) {
-    std::vector<uint8_t> p = Pattern(0x40);
+// Only the host clears bit 5: a bit left set by an earlier copy shows while
+// the next copy is still running, over the earlier slot's bytes.
+TEST_F(FlashSlotsTest, ABitLeftSetStaysSetThroughTheNextCopy) {
+    std::vector<uint8_t> first = Pattern(0x10), second = Pattern(0x96);
+    ASSERT_TRUE(b->flashWrite(0, first.data()));
+    ASSERT_TRUE(b->flashWrite(1, second.data()));
+    SetReg(BOARD_FLASH_REG_COPY_MS, 300);
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_COPY, Address(0)));
+    clock.now += 300;
+    ASSERT_TRUE(CopyDone());
+
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_COPY, Address(1)));
+    clock.now += 299;
+    EXPECT_TRUE(CopyDone()) << "not cleared by the command";
+    EXPECT_EQ(first, Window()) << "the copy is still running";
+    clock.now += 1;
+    EXPECT_TRUE(CopyDone());
+    EXPECT_EQ(second, Window());
+
+    // A copy replaced by another before its time copies only the second slot.
+    ASSERT_EQ(Status::Ok, b->ecWrite(BOARD_FLASH_STATUS, BOARD_FLASH_STATUS_PATTERN));
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_COPY, Address(1)));
+    clock.now += 200;
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_COPY, Address(0)));
+    clock.now += 299;
+    EXPECT_FALSE(CopyDone());
+    clock.now += 1;
+    EXPECT_TRUE(CopyDone());
+    EXPECT_EQ(first, Window());
+}
+
+// The slot takes the record only when the commit is done; meanwhile the EC
+// RAM answers, a copy waits for the commit and a second store is refused.
+TEST_F(FlashSlotsTest, AStoreReachesTheSlotWhenTheCommitIsDone) {
+    std::vector<uint8_t> old = Pattern(0x22), p = Pattern(0x40);
+    ASSERT_TRUE(b->flashWrite(7, old.data()));
     ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_ARM, Address(7)));
     FillWindow(p);
     EXPECT_EQ(Status::Failed, b->ecFlash(BOARD_FLASH_CMD_STORE, Address(6))) << "not the armed slot";
     ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_STORE, Address(7)));
-    EXPECT_EQ(p, Slot(7));
-    EXPECT_EQ(std::vector<uint8_t>(BOARD_FLASH_SLOT_SIZE, 0xFF), Slot(6));
+    EXPECT_EQ(old, Slot(7)) << "committing";
     EXPECT_EQ(Status::Failed, b->ecFlash(BOARD_FLASH_CMD_STORE, Address(7))) << "a store takes one arming";
-
-    // A read-back during the commit waits for it.
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_ARM, Address(7)));
+    EXPECT_EQ(Status::Failed, b->ecFlash(BOARD_FLASH_CMD_STORE, Address(7))) << "one commit at a time";
     uint64_t v = 0;
     ASSERT_TRUE(b->deviceGet(BOARD_DEV_EC_FLASH, 0, BOARD_FLASH_REG_BUSY, &v));
     EXPECT_EQ(1u, v);
+
+    // The window is still the EC's RAM; what it holds now is not committed.
     clock.now += 10;
+    EXPECT_EQ(p, Window());
+    ASSERT_EQ(Status::Ok, b->ecWrite(BOARD_FLASH_WINDOW, 0x01));
     ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_COPY, Address(7)));
-    clock.now += EcFlashSlots::kDefaultCommitMs - 10;
+    clock.now += EcFlashSlots::kDefaultCommitMs - 10 - 1;
+    EXPECT_EQ(old, Slot(7));
     EXPECT_FALSE(CopyDone()) << "still committing";
+    clock.now += 1;
+    EXPECT_FALSE(CopyDone()) << "the copy starts after the commit";
+    b->flashSettle();
+    EXPECT_EQ(p, Slot(7));
     clock.now += EcFlashSlots::kDefaultCopyMs;
     EXPECT_TRUE(CopyDone());
     EXPECT_EQ(p, Window());
     ASSERT_TRUE(b->deviceGet(BOARD_DEV_EC_FLASH, 0, BOARD_FLASH_REG_BUSY, &v));
     EXPECT_EQ(0u, v);
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_STORE, Address(7))) << "armed again and free";
+}
+
+// Left alone, the firmware finishes a commit all the same.
+TEST_F(FlashSlotsTest, SettlingFinishesACommitOnItsOwn) {
+    std::vector<uint8_t> p = Pattern(0x96);
+    SetReg(BOARD_FLASH_REG_COMMIT_MS, 5000);
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_ARM, Address(4)));
+    FillWindow(p);
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_STORE, Address(4)));
+    uint32_t g = b->flashGeneration();
+    clock.now += 4999;
+    b->flashSettle();
+    EXPECT_EQ(g, b->flashGeneration());
+    clock.now += 1;
+    b->flashSettle();
+    EXPECT_EQ(g + 1, b->flashGeneration()) << "due by time";
+    EXPECT_EQ(p, Slot(4));
+
+    std::vector<uint8_t> q = Pattern(0x31);
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_ARM, Address(4)));
+    FillWindow(q);
+    ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_STORE, Address(4)));
+    b->flashSettle(true);
+    EXPECT_EQ(q, Slot(4)) << "everything begun";
 }
 
 TEST_F(FlashSlotsTest, RefusesOtherCommandsAndAddresses) {
@@ -159,6 +224,7 @@ TEST_F(FlashSlotsTest, DelaysAreSettable) {
     SetReg(BOARD_FLASH_REG_COPY_MS, 0);
     ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_COPY, Address(0)));
     EXPECT_TRUE(CopyDone()) << "no copy delay";
+    ASSERT_EQ(Status::Ok, b->ecWrite(BOARD_FLASH_STATUS, BOARD_FLASH_STATUS_PATTERN));
 
     SetReg(BOARD_FLASH_REG_COPY_MS, 300);
     SetReg(BOARD_FLASH_REG_COMMIT_MS, 1000);
@@ -185,6 +251,7 @@ TEST_F(FlashSlotsTest, FaultsHitTheirSlots) {
     ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_COPY, Address(2)));
     clock.now += 10;
     EXPECT_TRUE(CopyDone()) << "other slots are served";
+    ASSERT_EQ(Status::Ok, b->ecWrite(BOARD_FLASH_STATUS, BOARD_FLASH_STATUS_PATTERN));
     ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_COPY, Address(4)));
     clock.now += 60000;
     EXPECT_FALSE(CopyDone());
@@ -196,6 +263,8 @@ TEST_F(FlashSlotsTest, FaultsHitTheirSlots) {
     ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_ARM, Address(3)));
     FillWindow(other);
     EXPECT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_STORE, Address(3)));
+    clock.now += EcFlashSlots::kDefaultCommitMs;
+    b->flashSettle();
     EXPECT_EQ(used, Slot(3));
 
     // Refused commands fail the request and change nothing.
@@ -214,6 +283,7 @@ TEST_F(FlashSlotsTest, SelectKeepsTheSlotsAndRestartsTheFirmware) {
     std::vector<uint8_t> p = Pattern(0x96);
     ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_ARM, Address(0)));
     FillWindow(p);
+    // Still committing when the board is rebuilt: the commit is finished first.
     ASSERT_EQ(Status::Ok, b->ecFlash(BOARD_FLASH_CMD_STORE, Address(0)));
     SetReg(BOARD_FLASH_REG_FAULT, BOARD_FLASH_FAULT_REFUSE);
     SetReg(BOARD_FLASH_REG_COPY_MS, 900);

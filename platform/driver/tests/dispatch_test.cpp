@@ -381,3 +381,29 @@ TEST_F(Dispatch, PrivateControlOperations) {
     EXPECT_FALSE(board->timeFrozen());
     EXPECT_EQ(RequestStatus::InvalidParameter, op(BOARD_OP_TIME, 0, 0, 0, 9, 0, 0).status);
 }
+
+// A slot read by the control code shows a commit once its time has come,
+// even when no hardware request came since.
+TEST_F(Dispatch, ControlReadOfASlotSeesACommitThatIsDue) {
+    auto op = [&](uint32_t o, uint32_t address, uint32_t value, uint32_t value2, uint32_t outLength) {
+        BoardControlRequest q = {o, 0, address, 0, value, value2};
+        return Call(IOCTL_BOARD_CONTROL, &q, sizeof q, outLength);
+    };
+    ASSERT_EQ(RequestStatus::Success, op(BOARD_OP_TIME, 0, BOARD_TIME_FREEZE, 0, 0).status);
+    for (uint32_t command : {uint32_t(BOARD_FLASH_CMD_ARM), uint32_t(BOARD_FLASH_CMD_STORE)}) {
+        IoRequest flash = Request(IOCMD_EC_FLASH);
+        flash.p.flash.command = command;
+        flash.p.flash.parameter = BOARD_FLASH_FIRST_ADDRESS;
+        ASSERT_EQ(RequestStatus::Success, Hw(flash, 0).status) << command;
+    }
+    uint32_t generation = board->flashGeneration();
+    Result slot = op(BOARD_OP_FLASH_READ, 0, 0, 0, BOARD_FLASH_SLOT_SIZE);
+    ASSERT_EQ(RequestStatus::Success, slot.status);
+    EXPECT_EQ(std::vector<uint8_t>(BOARD_FLASH_SLOT_SIZE, 0xFF), slot.out) << "still committing";
+
+    ASSERT_EQ(RequestStatus::Success, op(BOARD_OP_TIME, 0, BOARD_TIME_ADVANCE, 1000, 0).status);
+    slot = op(BOARD_OP_FLASH_READ, 0, 0, 0, BOARD_FLASH_SLOT_SIZE);
+    ASSERT_EQ(RequestStatus::Success, slot.status);
+    EXPECT_EQ(std::vector<uint8_t>(BOARD_FLASH_SLOT_SIZE, 0), slot.out) << "the window, committed";
+    EXPECT_EQ(generation + 1, board->flashGeneration()) << "so that the driver saves it";
+}

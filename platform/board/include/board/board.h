@@ -59,9 +59,10 @@ public:
     void setHostTimer(HostTimerFn fn, void* context);
     uint64_t hostNanoseconds() const;
 
-    // Rebuilds the board as model `type` (1..4): every device detached,
-    // the model's devices attached and reset, faults, EC store, flash record
-    // and log cleared. An unknown type changes nothing and returns false.
+    // Rebuilds the board as model `type` (1..4): a commit under way finished,
+    // every device detached, the model's devices attached and reset, faults,
+    // EC store, flash record and log cleared. An unknown type changes nothing
+    // and returns false.
     bool select(uint32_t type);
     uint32_t type() const { return type_; }
 
@@ -132,6 +133,9 @@ public:
     bool flashLoad(const uint8_t* image, uint32_t length);
     // Counts every change of the slots, so that the host knows when to save.
     uint32_t flashGeneration() const { return flashGeneration_; }
+    // Lets the slot firmware finish what is due by now (a commit reaches its
+    // slot), or with all everything it has begun, as the EC does on its own.
+    void flashSettle(bool all = false);
 
     uint32_t ecFlashCommand() const { return flashCommand_; }
     uint32_t ecFlashParameter() const { return flashParameter_; }

@@ -182,6 +182,9 @@ public:
         (void)parameter;
         return false;
     }
+    // Finishes the work whose time has come; all: everything begun, as the
+    // EC does on its own when the host stops asking.
+    virtual void settle(bool all) { (void)all; }
 
 protected:
     ~EcFlashHandler() = default;
