@@ -31,6 +31,14 @@ uint32_t SlotAddress(int slot) { return 0x7F000u - uint32_t(slot) * 0x1000u; }
 
 namespace {
 
+// Writes the status byte back with bit 5 cleared, when it is set; only the
+// host clears that bit. False when the write failed.
+bool ClearCopyDone(const EcCalls& calls, BYTE status) {
+    if (!(status & kCopyDone)) return true;
+    BYTE cleared = BYTE(status & ~kCopyDone);
+    return calls.ecProtocol(calls.context, 0, kStatusAddress, &cleared) != FALSE;
+}
+
 // Bit 5 of the status register, given at least kStatusPolls reads and
 // kStatusPollMs; cleared again when seen. False on a failed request or when
 // the bit never showed.
@@ -40,10 +48,7 @@ bool WaitForCopy(const EcCalls& calls) {
         if (reads >= kStatusPolls && calls.ticks(calls.context) - start >= kStatusPollMs) return false;
         BYTE status = 0;
         if (!calls.ecProtocol(calls.context, 1, kStatusAddress, &status)) return false;
-        if (status & kCopyDone) {
-            BYTE cleared = BYTE(status & ~kCopyDone);
-            return calls.ecProtocol(calls.context, 0, kStatusAddress, &cleared) != FALSE;
-        }
+        if (status & kCopyDone) return ClearCopyDone(calls, status);
     }
 }
 
@@ -51,6 +56,8 @@ bool WaitForCopy(const EcCalls& calls) {
 
 bool ReadSlotFromEC(const EcCalls& calls, int slot, uint32_t address, ProfileRecord* record) {
     (void)slot;
+    BYTE status = 0;
+    if (!calls.ecProtocol(calls.context, 1, kStatusAddress, &status) || !ClearCopyDone(calls, status)) return false;
     if (!calls.ecOcDeck(calls.context, kCommandCopy, address)) return false;
     calls.pause(calls.context, kCommandPauseMs);
     if (!WaitForCopy(calls)) return false;
@@ -79,7 +86,11 @@ StoreResult WriteSlotToEC(const EcCalls& calls, int slot, const ProfileRecord& d
     bool committed = calls.ecOcDeck(calls.context, kCommandStore, address) != FALSE;
     calls.pause(calls.context, kCommandPauseMs);
     ProfileRecord back;
-    if (!ReadSlotFromEC(calls, slot, address, &back)) return committed ? StoreResult::NotReadBack : StoreResult::NotCommitted;
+    if (!ReadSlotFromEC(calls, slot, address, &back)) {
+        // Neither the old record nor the new one is known to be there.
+        cache->records[slot] = ProfileRecord{};
+        return StoreResult::NotReadBack;
+    }
     cache->records[slot] = back;
     if (!committed) return StoreResult::NotCommitted;
     return std::memcmp(back.bytes, data.bytes, kRecordSize) == 0 ? StoreResult::Stored : StoreResult::Mismatch;

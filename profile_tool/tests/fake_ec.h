@@ -1,11 +1,16 @@
-// A stand-in for the embedded controller's slot firmware behind EcCalls:
-// records every call and answers as the firmware would, with knobs for the
-// ways it can go wrong.
+// The embedded controller behind EcCalls: the simulated board's own
+// flash-slot firmware (board 2) on a clock of the test's, every call
+// recorded, and ways for a single call to fail that the firmware has no
+// fault for (a refused request, no library).
 #pragma once
 
 #include <windows.h>
 
+#include <board/board.h>
+#include <board_control.h>
+
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "profile_tool/slots.h"
@@ -21,32 +26,56 @@ struct Call {
 
 class FakeEc {
 public:
-    FakeEc() {
-        for (auto& s : slots) std::memset(s, 0xFF, sizeof s);
+    FakeEc() : board_(new board::Board) {
+        board_->setClock(&Clock, this);
+        board_->select(2);
     }
 
     deck::EcCalls Calls() { return deck::EcCalls{this, &Ec, &Flash, &Pause, &Ticks}; }
 
-    // The firmware.
-    BYTE slots[deck::kSlotCount][deck::kRecordSize];
-    BYTE window[deck::kRecordSize] = {};
-    BYTE status = 0x4C;
-    DWORD armed = 0;
-    int flagAfterReads = 1;  // status reads after command 3 until bit 5 shows; -1: never
-    bool dropStore = false;
+    // --- the firmware and its flash ------------------------------------------------
 
-    // Faults of the calls: the request with this index (0 = first) fails;
-    // every call fails (no library).
+    void PutSlot(int slot, const deck::ProfileRecord& r) { board_->flashWrite(uint32_t(slot), r.bytes); }
+    deck::ProfileRecord Slot(int slot) {
+        board_->flashSettle();
+        deck::ProfileRecord r;
+        board_->flashRead(uint32_t(slot), r.bytes);
+        return r;
+    }
+    BYTE Ram(DWORD address) {
+        uint64_t v = 0;
+        board_->deviceGet(BOARD_DEV_EC, address, 0, &v);
+        return BYTE(v);
+    }
+    void SetRam(DWORD address, BYTE value) { board_->deviceSet(BOARD_DEV_EC, address, 0, value); }
+    void FillWindow(BYTE value) {
+        for (DWORD a = 0; a < deck::kRecordSize; ++a) SetRam(deck::kWindowAddress + a, value);
+    }
+    bool Committing() { return Register(BOARD_FLASH_REG_BUSY) != 0; }
+    void SetCopyMs(uint32_t ms) { board_->deviceSet(BOARD_DEV_EC_FLASH, 0, BOARD_FLASH_REG_COPY_MS, ms); }
+    void SetCommitMs(uint32_t ms) { board_->deviceSet(BOARD_DEV_EC_FLASH, 0, BOARD_FLASH_REG_COMMIT_MS, ms); }
+    // BOARD_FLASH_FAULT_* on every slot; 0 clears.
+    void SetFault(uint32_t fault) { board_->deviceSet(BOARD_DEV_EC_FLASH, 0, BOARD_FLASH_REG_FAULT, fault); }
+    // The copy delay that lets bit 5 show at the n-th status read after
+    // command 3 (and its pause), at the clock's pace.
+    void FlagAtPoll(int n) { SetCopyMs(deck::kCommandPauseMs + DWORD(n / readsPerMs) * msPerRead); }
+    // Time passing without any call.
+    void Wait(DWORD ms) { now += ms; }
+
+    // --- the calls --------------------------------------------------------------------
+
+    // The request with this index (0 = first, pauses not counted) fails
+    // without reaching the EC; every request fails (no library).
     int failAt = -1;
     bool noLibrary = false;
 
-    // Clock: milliseconds per status read, as a fraction.
+    // Clock: status reads after a command 3 take msPerRead per readsPerMs reads.
     DWORD now = 1000;
     int msPerRead = 1;
     int readsPerMs = 1;
 
     std::vector<Call> calls;
-    int statusReads = 0;
+    int polls = 0;  // status reads since the last command 3 (or the start)
 
     int Count(Call::Kind kind) const {
         int n = 0;
@@ -55,6 +84,14 @@ public:
     }
 
 private:
+    std::unique_ptr<board::Board> board_;
+
+    uint32_t Register(uint32_t reg) {
+        uint64_t v = 0;
+        board_->deviceGet(BOARD_DEV_EC_FLASH, 0, reg, &v);
+        return uint32_t(v);
+    }
+
     bool Fails() {
         if (noLibrary) return true;
         int index = 0;
@@ -62,67 +99,28 @@ private:
         return index - 1 == failAt;
     }
 
-    int readsSinceCopy_ = 0;
-    int copySlot_ = -1;
-
-    static int SlotOf(DWORD address) {
-        if (address > 0x7F000 || (address & 0xFFF)) return -1;
-        DWORD n = (0x7F000 - address) >> 12;
-        return n < deck::kSlotCount ? int(n) : -1;
-    }
+    static uint64_t Clock(void* ctx) { return static_cast<FakeEc*>(ctx)->now; }
 
     static BOOL Ec(void* ctx, int read, DWORD address, BYTE* data) {
         auto* f = static_cast<FakeEc*>(ctx);
         f->calls.push_back({read ? Call::Read : Call::Write, address, read ? 0u : *data});
         if (f->Fails()) return FALSE;
-        if (address == deck::kStatusAddress) {
-            if (!read) {
-                f->status = *data;
-                return TRUE;
-            }
-            ++f->statusReads;
-            if (f->readsPerMs > 1 ? f->statusReads % f->readsPerMs == 0 : true) f->now += f->msPerRead;
-            if (f->copySlot_ >= 0 && f->flagAfterReads >= 0 && ++f->readsSinceCopy_ >= f->flagAfterReads) {
-                std::memcpy(f->window, f->slots[f->copySlot_], deck::kRecordSize);
-                f->status |= deck::kCopyDone;
-                f->copySlot_ = -1;
-            }
-            *data = f->status;
-        } else if (address >= deck::kWindowAddress && address < deck::kWindowAddress + deck::kRecordSize) {
-            if (read)
-                *data = f->window[address - deck::kWindowAddress];
-            else
-                f->window[address - deck::kWindowAddress] = *data;
-        } else {
-            return FALSE;
+        if (read && address == deck::kStatusAddress) {
+            ++f->polls;
+            if (f->polls % f->readsPerMs == 0) f->now += f->msPerRead;
         }
-        if (read) f->calls.back().b = *data;
-        return TRUE;
+        bool ok = read ? f->board_->ecRead(address, data) == board::Status::Ok
+                       : f->board_->ecWrite(address, *data) == board::Status::Ok;
+        if (ok && read) f->calls.back().b = *data;
+        return ok;
     }
 
     static BOOL Flash(void* ctx, DWORD command, DWORD parameter) {
         auto* f = static_cast<FakeEc*>(ctx);
         f->calls.push_back({Call::Flash, command, parameter});
         if (f->Fails()) return FALSE;
-        int slot = SlotOf(parameter);
-        if (slot < 0) return FALSE;
-        switch (command) {
-            case deck::kCommandCopy:
-                f->status &= BYTE(~deck::kCopyDone);
-                f->copySlot_ = slot;
-                f->readsSinceCopy_ = 0;
-                return TRUE;
-            case deck::kCommandArm:
-                f->armed = parameter;
-                return TRUE;
-            case deck::kCommandStore:
-                if (f->armed != parameter) return FALSE;
-                f->armed = 0;
-                if (!f->dropStore) std::memcpy(f->slots[slot], f->window, deck::kRecordSize);
-                return TRUE;
-            default:
-                return FALSE;
-        }
+        if (command == deck::kCommandCopy) f->polls = 0;
+        return f->board_->ecFlash(command, parameter) == board::Status::Ok;
     }
 
     static void Pause(void* ctx, DWORD ms) {

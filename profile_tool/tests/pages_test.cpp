@@ -1,5 +1,5 @@
-// The main window with its Save and Store pages on the test display, over a
-// stand-in EC: what a user sees (checks, enabled Process buttons, green
+// The main window with its Save and Store pages on the test display, over the
+// simulated board's EC firmware: what a user sees (checks, enabled Process buttons, green
 // labels on the screen) after real mouse and keyboard input, and the marks
 // after a store through the real file dialog.
 #include <gtest/gtest.h>
@@ -108,7 +108,7 @@ protected:
         Pump(50);
     }
 
-    void Put(int slot, const ProfileRecord& r) { std::memcpy(ec.slots[slot], r.bytes, kRecordSize); }
+    void Put(int slot, const ProfileRecord& r) { ec.PutSlot(slot, r); }
 
     COCDeckPage& P(Page p) { return *dialog.Tabs().Page(p); }
     HWND SlotButton(Page p, int i) { return P(p).m_slotList.Button(i).m_hWnd; }
@@ -298,7 +298,7 @@ TEST_F(DeckPages, AStoreMarksTheSlotOnBothPages) {
     // A used and described record into slot 8: its label and description turn green.
     std::wstring message = Store(7, Fixture(L"described.ocd"));
     EXPECT_EQ(L"", message);
-    EXPECT_EQ(0, std::memcmp(ec.slots[7], Record(kUsedMark, 7 << 1, 1).bytes, 3)) << "written";
+    EXPECT_EQ(0, std::memcmp(ec.Slot(7).bytes, Record(kUsedMark, 7 << 1, 1).bytes, 3)) << "written";
     for (Page p : {kSave, kStore}) {
         PageView v = View(p);
         SCOPED_TRACE(p);
@@ -314,7 +314,7 @@ TEST_F(DeckPages, AStoreMarksTheSlotOnBothPages) {
     // label stays, "No Description" is shown and nothing else is green.
     message = Store(0, Fixture(L"unused.ocd"));
     EXPECT_EQ(L"", message);
-    EXPECT_EQ(0x55, ec.slots[0][0]);
+    EXPECT_EQ(0x55, ec.Slot(0).bytes[0]);
     for (Page p : {kSave, kStore}) {
         PageView v = View(p);
         EXPECT_TRUE(v.slotGreen[1]) << p;
@@ -323,7 +323,7 @@ TEST_F(DeckPages, AStoreMarksTheSlotOnBothPages) {
     }
 
     // A dropped commit into slot 7: the failure is reported and nothing turns green.
-    ec.dropStore = true;
+    ec.SetFault(BOARD_FLASH_FAULT_DROP);
     message = Store(6, Fixture(L"described.ocd"));
     EXPECT_EQ(L"The profile could not be stored into Slot 7.", message);
     for (Page p : {kSave, kStore}) EXPECT_FALSE(View(p).slotGreen[7]) << p;

@@ -74,9 +74,11 @@ constexpr int kStatusPolls = 2001;
 constexpr DWORD kStatusPollMs = 2000;
 constexpr DWORD kCommandPauseMs = 100;
 
-// Command 3, the wait for bit 5 (cleared again once seen), then the 256
-// bytes of the window into *record. True only when every request succeeded
-// and bit 5 showed; *record is then the slot's bytes (and untouched otherwise).
+// Bit 5 cleared if an earlier copy left it set (the EC never clears it, and
+// a stale bit would pass for this copy), command 3, the wait for bit 5
+// (cleared again once seen), then the 256 bytes of the window into *record.
+// True only when every request succeeded and bit 5 showed; *record is then
+// the slot's bytes (and untouched otherwise).
 bool ReadSlotFromEC(const EcCalls& calls, int slot, uint32_t address, ProfileRecord* record);
 
 // Reads slot index 0-7 into its cache entry; false when the read did not
@@ -86,14 +88,16 @@ bool ReadSlot(const EcCalls& calls, int slot, SlotCache* cache);
 enum class StoreResult {
     Stored,        // written, committed and read back equal
     NotWritten,    // command 1 or a window write failed: no commit was asked for
-    NotCommitted,  // command 2 failed
-    NotReadBack,   // committed, but the read-back did not count
+    NotCommitted,  // command 2 failed; the read-back shows what the slot holds
+    NotReadBack,   // command 2 sent, but the read-back did not count: the slot may have changed
     Mismatch,      // the read-back differs from the data
 };
 
 // Command 1, the 256 window writes, command 2 (only after all writes
 // succeeded), then the slot read back and compared. The cache entry becomes
-// the data on success, the read-back when one counted, and stays otherwise.
+// the read-back when one counted, stays when no commit was asked for, and is
+// cleared (shown empty, as a slot never read) when the slot may have changed
+// unseen.
 StoreResult WriteSlotToEC(const EcCalls& calls, int slot, const ProfileRecord& data, SlotCache* cache);
 
 }  // namespace deck
