@@ -76,7 +76,11 @@ CStoreToBiosDialog::CStoreToBiosDialog() : COCDeckPage(IDD_STORE_PAGE, IDC_STORE
 void CStoreToBiosDialog::RunOperation(int slot) {
     if (slot < 0) return;
     RunStoreProgress(GetTopLevelParent(), slot);
-    if (::InterlockedExchange(&Tool().SlotsChanged, 0) && m_pTab) m_pTab->RefreshAfterStore(slot);
+    if (::InterlockedExchange(&Tool().SlotsChanged, 0)) {
+        if (m_pTab) m_pTab->RefreshAfterStore(slot);
+    } else if (::InterlockedExchange(&Tool().SlotMayHaveChanged, 0)) {
+        if (m_pTab) m_pTab->ShowSlotAsCached(slot);
+    }
 }
 
 // ---- COCDeckTabCtrl ------------------------------------------------------------------
@@ -180,6 +184,13 @@ void COCDeckTabCtrl::RefreshAfterStore(int slot) {
         if (HasDescription(state)) shown.SetLabelColor(kUsedGreen);
         shown.SetCheck(BST_CHECKED);
     }
+}
+
+void COCDeckTabCtrl::ShowSlotAsCached(int slot) {
+    if (slot < 0 || slot >= kSlotCount) return;
+    bool used = !Tool().slotStates[slot].Empty;
+    for (COCDeckPage* p : m_pages) p->m_slotList.Button(slot + 1).SetLabelColor(used ? kUsedGreen : kInitialLabel);
+    ApplyChoice(StorePage(), slot + 1);
 }
 
 // ---- the choice rule -------------------------------------------------------------------

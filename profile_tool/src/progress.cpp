@@ -14,6 +14,14 @@ CString StoreFailedText(int slot) {
     return text;
 }
 
+CString StoreUnknownText(int slot) {
+    CString text;
+    text.Format(L"Slot %d could not be read back after the store: it may have changed. It is shown empty until the "
+                L"tool is started again.",
+                slot + 1);
+    return text;
+}
+
 int Percent(int step) { return step * 100 / 256; }
 
 }  // namespace deck
@@ -149,7 +157,8 @@ UINT SaveSlotToFileProc(LPVOID param) {
     ToolState& tool = Tool();
     CFileDialog files(FALSE, L"", L"", OFN_HIDEREADONLY | OFN_SHOWHELP, kFileFilter, dialog);
     int slot = dialog->m_slot;
-    if (slot >= 0 && slot < kSlotCount && files.DoModal() == IDOK) {
+    // A slot whose content is unknown has no record to save.
+    if (slot >= 0 && slot < kSlotCount && tool.slotKnown[slot] && files.DoModal() == IDOK) {
         std::wstring path = static_cast<LPCWSTR>(files.GetPathName());
         bool go = !ProfileFileExists(path) ||
                   ::MessageBoxW(dialog->m_hWnd, kOverwriteQuestion, kMessageCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
@@ -185,13 +194,14 @@ UINT StoreFileToSlotProc(LPVOID param) {
                 dialog->SetStatusText(CompletedText(Percent(s)));
                 ::Sleep(1);
             }
-            StoreResult result = WriteSlotToEC(tool.calls, slot, record, &tool.slotCache);
-            tool.slotStates[slot] = DeriveSlotState(tool.slotCache.records[slot]);
+            StoreResult result = StoreAndDerive(slot, record);
             if (result == StoreResult::Stored) {
                 dialog->SetStatusText(CompletedText(100));
                 ::InterlockedExchange(&tool.SlotsChanged, 1);
             } else {
-                ::MessageBoxW(dialog->m_hWnd, StoreFailedText(slot), kMessageCaption, MB_OK | MB_ICONERROR);
+                if (result != StoreResult::NotWritten) ::InterlockedExchange(&tool.SlotMayHaveChanged, 1);
+                CString text = result == StoreResult::NotReadBack ? StoreUnknownText(slot) : StoreFailedText(slot);
+                ::MessageBoxW(dialog->m_hWnd, text, kMessageCaption, MB_OK | MB_ICONERROR);
             }
         }
     }

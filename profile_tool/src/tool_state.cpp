@@ -39,8 +39,22 @@ EcCalls LibraryCalls() { return EcCalls{nullptr, &LibraryEc, &LibraryFlash, &Sys
 bool ReadAndDerive(int slot) {
     ToolState& t = Tool();
     bool ok = ReadSlot(t.calls, slot, &t.slotCache);
+    if (slot < 0 || slot >= kSlotCount) return ok;
+    t.slotKnown[slot] = ok || t.slotKnown[slot];
     t.slotStates[slot] = DeriveSlotState(t.slotCache.records[slot]);
     return ok;
+}
+
+StoreResult StoreAndDerive(int slot, const ProfileRecord& record) {
+    ToolState& t = Tool();
+    StoreResult result = WriteSlotToEC(t.calls, slot, record, &t.slotCache);
+    if (slot < 0 || slot >= kSlotCount) return result;
+    if (result == StoreResult::NotReadBack)
+        t.slotKnown[slot] = false;
+    else if (result != StoreResult::NotWritten)
+        t.slotKnown[slot] = true;
+    t.slotStates[slot] = DeriveSlotState(t.slotCache.records[slot]);
+    return result;
 }
 
 }  // namespace deck

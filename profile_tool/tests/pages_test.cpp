@@ -12,6 +12,7 @@
 
 #include "fake_ec.h"
 #include "profile_tool/deck_dialog.h"
+#include "profile_tool/progress.h"
 #include "profile_tool/resource.h"
 #include "profile_tool/tool_state.h"
 #include "test_support/filedialog.h"
@@ -357,4 +358,49 @@ TEST_F(DeckPages, SavingOverAFileAsksFirst) {
     ProfileRecord slot3 = Record(kUsedMark, 12 << 1, 2);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(slot3.bytes), kRecordSize), Bytes()) << "slot 3's record";
     DeleteFileW(target.c_str());
+}
+
+// A store whose commit was asked for but whose read-back never came: the
+// slot's content is unknown, shown as a slot that was never read, and the
+// message says so; Save has nothing to write for it.
+TEST_F(DeckPages, AStoreWithoutReadBackShowsTheSlotUnknown) {
+    Choose(kSave, 5);
+    ASSERT_TRUE(View(kSave).saveEnabled) << "slot 5 holds a profile";
+    ec.SetFault(BOARD_FLASH_FAULT_NO_FLAG);
+    std::wstring message = Store(4, Fixture(L"described.ocd"));
+    ec.SetFault(0);
+    EXPECT_EQ(std::wstring(StoreUnknownText(4).GetString()), message);
+    EXPECT_NE(std::wstring::npos, message.find(L"may have changed"));
+    EXPECT_EQ(0, std::memcmp(ec.Slot(4).bytes, Record(kUsedMark, 7 << 1, 1).bytes, 3)) << "committed all the same";
+    for (Page p : {kSave, kStore}) {
+        PageView v = View(p);
+        SCOPED_TRACE(p);
+        EXPECT_FALSE(v.slotGreen[5]) << "shown as a slot never read";
+        EXPECT_EQ(5, v.slotChecked);
+        EXPECT_EQ(0, v.descriptionChecked);
+        EXPECT_FALSE(v.saveEnabled) << "nothing known to save";
+        EXPECT_TRUE(v.storeEnabled);
+    }
+    EXPECT_FALSE(Tool().slotKnown[4]);
+    EXPECT_EQ(0, Tool().SlotMayHaveChanged) << "taken by the page";
+
+    // Asked all the same, the Save page opens no file dialog for it: any that
+    // shows is noted and cancelled.
+    std::atomic<bool> stop{false}, sawFiles{false};
+    std::thread watcher([&] {
+        while (!stop) {
+            if (HWND files = test_support::FindFileDialog(GetCurrentProcessId())) {
+                sawFiles = true;
+                test_support::CancelFileDialog(files);
+            }
+            Sleep(20);
+        }
+    });
+    PostMessageW(P(kSave).m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_SAVE_PROCESS, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(P(kSave).m_process.m_hWnd));
+    Pump(300);  // the command runs the whole operation before it returns
+    EXPECT_TRUE(PumpUntil([&] { return progressGone(); }));
+    stop = true;
+    watcher.join();
+    EXPECT_FALSE(sawFiles) << "a file dialog for a slot of unknown content";
 }

@@ -76,6 +76,9 @@ public:
     void MarkAtStartup();
     // After a slot was stored: its label and description on both pages.
     void RefreshAfterStore(int slot);
+    // After a store that failed once the slot may have changed: the slot as
+    // its cache holds it now, green or not, and chosen again.
+    void ShowSlotAsCached(int slot);
 
 protected:
     afx_msg void OnTabClick(UINT flags, CPoint point);

@@ -17,6 +17,8 @@ constexpr wchar_t kWriteFailed[] = L"The profile file could not be written.";
 
 // "The profile could not be stored into Slot N." for slot index 0-7.
 CString StoreFailedText(int slot);
+// The store's message when the slot could not be read back after its commit.
+CString StoreUnknownText(int slot);
 // Step s of 256 as a whole percentage.
 int Percent(int step);
 

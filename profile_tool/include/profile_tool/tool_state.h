@@ -31,14 +31,23 @@ struct ToolState {
 
     SlotCache slotCache = {};
     SlotState slotStates[kSlotCount] = {};
+    // The cache entry is what the slot holds: read, or stored and read back.
+    // Otherwise the entry is all zero and the slot shown empty.
+    bool slotKnown[kSlotCount] = {};
     // Set by the store worker after a slot was written; the page that ran the
     // store refreshes the marks and clears it.
     volatile LONG SlotsChanged = 0;
+    // Set by the store worker when a store failed after its commit was asked
+    // for: the page shows the slot as its cache now holds it and clears it.
+    volatile LONG SlotMayHaveChanged = 0;
 };
 
 ToolState& Tool();
 
 // Reads slot index 0-7 into the cache and derives its state.
 bool ReadAndDerive(int slot);
+// Stores a record into slot index 0-7 and derives the slot's state from
+// what its cache entry holds afterwards.
+StoreResult StoreAndDerive(int slot, const ProfileRecord& record);
 
 }  // namespace deck
