@@ -59,6 +59,7 @@ void CSplashDialog::DoDataExchange(CDataExchange* dx) { DDX_Control(dx, IDC_PROG
 
 BOOL CSplashDialog::OnInitDialog() {
     CDialog::OnInitDialog();
+    CentreOnOwner();
     for (int i = 0; i < 61; ++i) m_pens[i].CreatePen(PS_SOLID, 1, RGB(0, 0, 4 * i));
     if (m_mode != kModeSave && m_mode != kModeStore) return TRUE;
     m_progress.SetRange(0, 255);
@@ -71,6 +72,23 @@ BOOL CSplashDialog::OnInitDialog() {
         EndDialog(IDCANCEL);
     }
     return TRUE;
+}
+
+// Over the middle of the main window, wherever it was dragged, yet whole on
+// the screen that shows most of it.
+void CSplashDialog::CentreOnOwner() {
+    CenterWindow(m_pParentWnd);
+    CRect r;
+    GetWindowRect(&r);
+    MONITORINFO monitor = {sizeof monitor};
+    if (!::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    const RECT& area = monitor.rcWork;
+    int x = r.left, y = r.top;
+    if (x + r.Width() > area.right) x = area.right - r.Width();
+    if (y + r.Height() > area.bottom) y = area.bottom - r.Height();
+    if (x < area.left) x = area.left;
+    if (y < area.top) y = area.top;
+    if (x != r.left || y != r.top) SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CSplashDialog::SetStatusText(const CString& text) {

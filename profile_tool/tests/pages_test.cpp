@@ -404,3 +404,54 @@ TEST_F(DeckPages, AStoreWithoutReadBackShowsTheSlotUnknown) {
     watcher.join();
     EXPECT_FALSE(sawFiles) << "a file dialog for a slot of unknown content";
 }
+
+// The progress dialog opens over the middle of the main window, wherever
+// that was moved, and whole on the screen.
+TEST_F(DeckPages, TheProgressDialogOpensCentredOnTheMainWindow) {
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    struct Case {
+        int x, y;
+        bool centred;
+        const char* what;
+    } cases[] = {
+        {40, 30, true, "near the top left"},
+        {work.right - 760, work.bottom - 540, true, "moved to the bottom right"},
+        {work.right - 120, work.bottom - 60, false, "mostly off the screen"},
+    };
+    Choose(kStore, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialog.SetWindowPos(nullptr, c.x, c.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        Pump(100);
+        RECT progress = {};
+        std::atomic<bool> done{false};
+        std::thread user([&] {
+            DWORD pid = GetCurrentProcessId();
+            HWND files = nullptr;
+            for (int i = 0; i < 500 && !(files = test_support::FindFileDialog(pid)); ++i) Sleep(20);
+            HWND w = nullptr;
+            while ((w = FindWindowExW(nullptr, w, L"#32770", nullptr))) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(w, &owner);
+                if (owner == pid && GetDlgItem(w, IDC_PROGRESS)) GetWindowRect(w, &progress);
+            }
+            if (files) test_support::CancelFileDialog(files);
+            done = true;
+        });
+        // Process, as its click sends it: the button may be off the screen.
+        PostMessageW(P(kStore).m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_STORE_PROCESS, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(P(kStore).m_process.m_hWnd));
+        EXPECT_TRUE(PumpUntil([&] { return done.load() && progressGone(); }, 20000));
+        user.join();
+        RECT main = WindowRect(dialog.m_hWnd);
+        ASSERT_GT(progress.right - progress.left, 0) << "no progress dialog";
+        if (c.centred) {
+            EXPECT_NEAR((main.left + main.right) / 2, (progress.left + progress.right) / 2, 1);
+            EXPECT_NEAR((main.top + main.bottom) / 2, (progress.top + progress.bottom) / 2, 1);
+        } else {
+            EXPECT_EQ(work.right, progress.right);
+            EXPECT_EQ(work.bottom, progress.bottom);
+        }
+    }
+}

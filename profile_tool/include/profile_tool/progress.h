@@ -48,6 +48,7 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
+    void CentreOnOwner();
     void OnOK() override;
     void OnCancel() override;
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
