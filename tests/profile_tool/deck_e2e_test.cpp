@@ -1,8 +1,9 @@
 // The profile store tool end to end on simulated board 2: the real panel,
 // KvOcDeck, KvIoDll and the stand-in driver in a test-only copy of the
 // installed layout, the flash slots filled with board.exe, driven as a user
-// drives it: real mouse and keyboard input, the real file dialogs, the
-// screen, the board's access log and flash.
+// drives it: real mouse and keyboard input (some of it through the X server
+// with xdotool), the real file dialogs, the screen, the board's access log
+// and flash, and the EC's slot firmware made slow or silent.
 #include <board_control.h>
 #include <driver_names.h>
 #include <panel_shared.h>
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -80,6 +83,97 @@ bool Green(HWND button) { return test_support::CountColour(WindowRect(button), k
 
 bool IsEcTraffic(const BoardLogEntry& e) {
     return e.kind == IOCMD_EC_READ || e.kind == IOCMD_EC_WRITE || e.kind == IOCMD_EC_FLASH;
+}
+
+// Mouse input through the X server, as a person's reaches Wine: xdotool,
+// which Wine starts as a Unix program. Wine gives no handle to wait on for
+// one, so sh runs it and leaves its exit status in a file. Empty when it
+// ran, else what went wrong.
+std::string Xdo(const std::wstring& args) {
+    static int runs = 0;
+    const std::wstring done = L"/tmp/hp-deck-xdo-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++runs);
+    std::wstring seen = L"Z:" + done;
+    for (wchar_t& c : seen)
+        if (c == L'/') c = L'\\';
+    DeleteFileW(seen.c_str());
+    std::wstring line = L"sh -c \"xdotool " + args + L"; echo $? > " + done + L"\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(L"Z:\\bin\\sh", &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return "sh did not start: " + std::to_string(GetLastError());
+    if (pi.hThread) CloseHandle(pi.hThread);
+    if (pi.hProcess) CloseHandle(pi.hProcess);
+    std::string status;
+    bool ended = WaitFor([&] {
+        status = FileBytes(seen);
+        return !status.empty() && status.back() == '\n';
+    }, 20000);
+    DeleteFileW(seen.c_str());
+    if (!ended) return "xdotool " + Narrow(args) + ": no end";
+    return status == "0\n" ? "" : "xdotool " + Narrow(args) + ": exit status " + status;
+}
+
+// A list view of another process, read through memory of that process.
+class RemoteList {
+public:
+    explicit RemoteList(HWND list) : list_(list) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(list, &pid);
+        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process_) memory_ = VirtualAllocEx(process_, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
+    }
+    ~RemoteList() {
+        if (memory_) VirtualFreeEx(process_, memory_, 0, MEM_RELEASE);
+        if (process_) CloseHandle(process_);
+    }
+    RemoteList(const RemoteList&) = delete;
+    RemoteList& operator=(const RemoteList&) = delete;
+
+    int Count() const { return int(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0)); }
+    std::wstring Text(int item) {
+        LVITEMW lv = {};
+        lv.iSubItem = 0;
+        lv.cchTextMax = 260;
+        lv.pszText = reinterpret_cast<LPWSTR>(static_cast<BYTE*>(memory_) + 1024);
+        wchar_t text[260] = {};
+        if (!Put(&lv, sizeof lv) ||
+            SendMessageW(list_, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(memory_)) <= 0 ||
+            !ReadProcessMemory(process_, lv.pszText, text, sizeof text - sizeof(wchar_t), nullptr))
+            return L"";
+        return text;
+    }
+    // The item's label on the screen.
+    bool LabelRect(int item, RECT* screen) {
+        RECT r = {};
+        r.left = LVIR_LABEL;
+        if (!Put(&r, sizeof r) || !SendMessageW(list_, LVM_GETITEMRECT, item, reinterpret_cast<LPARAM>(memory_)) ||
+            !ReadProcessMemory(process_, memory_, &r, sizeof r, nullptr))
+            return false;
+        MapWindowPoints(list_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+        *screen = r;
+        return true;
+    }
+
+private:
+    bool Put(const void* data, size_t size) {
+        return memory_ && WriteProcessMemory(process_, memory_, data, size, nullptr);
+    }
+
+    HWND list_;
+    HANDLE process_ = nullptr;
+    void* memory_ = nullptr;
+};
+
+HWND FindDescendant(HWND parent, const wchar_t* cls) {
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        wchar_t name[64] = {};
+        GetClassNameW(c, name, 64);
+        if (wcscmp(name, cls) == 0) return c;
+        if (HWND found = FindDescendant(c, cls)) return found;
+    }
+    return nullptr;
 }
 
 class DeckE2E : public testing::Test {
@@ -365,7 +459,7 @@ protected:
 
         EXPECT_EQ(described, Slot(8));
         std::vector<BoardLogEntry> log = EcLog(true);
-        ASSERT_GE(log.size(), 2u + 256 + 1 + 2 + 256);
+        ASSERT_GE(log.size(), 2u + 256 + 1 + 1 + 2 + 256);
         size_t i = 0;
         EXPECT_EQ(uint32_t(IOCMD_EC_FLASH), log[i].kind);
         EXPECT_EQ(1u, log[i].address);
@@ -380,6 +474,10 @@ protected:
         EXPECT_EQ(uint32_t(IOCMD_EC_FLASH), log[i].kind);
         EXPECT_EQ(2u, log[i].address);
         EXPECT_EQ(0x78000u, log[i].reg);
+        ++i;
+        EXPECT_EQ(uint32_t(IOCMD_EC_READ), log[i].kind) << "bit 5 looked at before the read-back";
+        EXPECT_EQ(0xCF0u, log[i].address);
+        EXPECT_EQ(0x4Cu, log[i].value) << "no bit left set";
         ++i;
         EXPECT_EQ(uint32_t(IOCMD_EC_FLASH), log[i].kind) << "the read-back";
         EXPECT_EQ(3u, log[i].address);
@@ -407,6 +505,50 @@ protected:
             EXPECT_TRUE(Checked(DescriptionButton(page, 7))) << "page " << page;
             EXPECT_TRUE(Green(DescriptionButton(page, 7))) << "page " << page;
         }
+    }
+
+    // A name typed without an extension is saved with the filter's ".ocd";
+    // the Store page's open dialog, filtered on it, lists that file (and
+    // hides what is not a profile) and stores it on a double-click there.
+    void SaveWithoutExtensionThenStoreIt() {
+        const std::wstring folder = std::wstring(kTestRoot) + L"\\typed";
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        test_support::WriteText(folder + L"\\notes.txt", "not a profile");
+        ASSERT_NO_FATAL_FAILURE(ShowPage(0));
+        ClickAt(Centre(SlotButton(0, 3)));
+        ASSERT_TRUE(IsWindowEnabled(Process(0)));
+        ASSERT_NO_FATAL_FAILURE(RunProcess(0, folder + L"\\slot3"));
+        EXPECT_EQ(L"", AwaitMessage());
+        ASSERT_NO_FATAL_FAILURE(AwaitProgressClosed());
+        EXPECT_EQ(index12, FileBytes(folder + L"\\slot3.ocd")) << "not saved with the filter's extension";
+        EXPECT_FALSE(test_support::Exists(folder + L"\\slot3"));
+
+        ASSERT_NO_FATAL_FAILURE(ChooseStoreSlot(2));
+        ClickAt(Centre(Process(1)));
+        HWND files = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (files = test_support::FindFileDialog(deckPid)) != nullptr; }, 20000))
+            << "no file dialog";
+        ASSERT_TRUE(test_support::TypePathAndConfirm(files, folder)) << "into the folder";
+        HWND list = nullptr;
+        bool listed = WaitFor([&] {
+            list = FindDescendant(files, L"SysListView32");
+            if (!list) return false;
+            RemoteList shown(list);
+            return shown.Count() == 1 && shown.Text(0) == L"slot3.ocd";
+        }, 15000);
+        test_support::SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\deck_e2e_open_listed.bmp");
+        ASSERT_TRUE(listed) << "the saved file is not listed, or not alone";
+        RECT item = {};
+        ASSERT_TRUE(RemoteList(list).LabelRect(0, &item));
+        POINT at = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+        ASSERT_EQ("", Xdo(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y)));
+        ASSERT_EQ("", Xdo(L"click --repeat 2 --delay 80 1"));
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(files); }, 10000)) << "the double-click did not open it";
+        EXPECT_EQ(L"", AwaitMessage());
+        ASSERT_NO_FATAL_FAILURE(AwaitProgressClosed());
+        EXPECT_EQ(index12, Slot(2));
+        Settle();
+        EXPECT_TRUE(Green(SlotButton(1, 2)));
     }
 
     // Files of the wrong size: the size message, no EC traffic, the file free.
@@ -477,6 +619,51 @@ protected:
         }
     }
 
+    // Stores whose read-back does not come: bit 5 never rises on slot 4, and
+    // slot 5's commit outlasts the tool's wait (the board's time held until
+    // the tool has given up). Either slot may have changed:
+    // the box says so, the slot shows as one never read (no green label, and
+    // Save has no record to write), while the flash holds the new record.
+    void StoresWithoutReadBack() {
+        struct Case {
+            int slot;
+            const wchar_t* fixture;
+            const wchar_t* set;
+            const wchar_t* clear;
+        } cases[] = {
+            {4, L"undescribed.ocd", L"flash fault flag 4", L"flash fault none"},
+            {5, L"index12.ocd", L"time freeze", L"time run"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(Narrow(c.set));
+            ASSERT_NO_FATAL_FAILURE(ChooseStoreSlot(c.slot));
+            Settle();
+            ASSERT_TRUE(Green(SlotButton(1, c.slot))) << "used before";
+            BoardOk(c.set);
+            ASSERT_NO_FATAL_FAILURE(RunProcess(1, Fixture(c.fixture)));
+            std::wstring caption;
+            EXPECT_EQ(L"Slot " + std::to_wstring(c.slot) +
+                          L" could not be read back after the store: it may have changed. It is shown empty until "
+                          L"the tool is started again.",
+                      AwaitMessage(&caption));
+            EXPECT_EQ(L"Korvane OC Deck", caption);
+            ASSERT_NO_FATAL_FAILURE(AwaitProgressClosed());
+            BoardOk(c.clear);
+            const std::string stored = FileBytes(Fixture(c.fixture));
+            EXPECT_TRUE(WaitFor([&] { return Slot(c.slot) == stored; }, 20000)) << "the flash lacks the new record";
+            for (int page : {1, 0}) {
+                ASSERT_NO_FATAL_FAILURE(ShowPage(page));
+                EXPECT_FALSE(Green(SlotButton(page, c.slot))) << "page " << page;
+                EXPECT_EQ(c.slot, CheckedSlot(page)) << "page " << page;
+            }
+            ClickAt(Centre(SlotButton(0, c.slot)));
+            EXPECT_FALSE(IsWindowEnabled(Process(0))) << "Save would write a record the slot may no longer hold";
+            Settle();
+            test_support::SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\deck_e2e_slot" + std::to_wstring(c.slot) +
+                                     L"_unknown.bmp");
+        }
+    }
+
     // "Close" hides; the row shows the window again with the same choice.
     void CloseHidesAndKeepsTheChoice() {
         ASSERT_NO_FATAL_FAILURE(ChooseStoreSlot(6));
@@ -520,6 +707,54 @@ protected:
         }
     }
 
+    // The main window dragged by its title bar through the X server: the
+    // progress dialog opens over its middle, as the screen shows. A commit
+    // slower than the tool's pauses keeps it up; the read-back waits for the
+    // commit, so the store is reported done and its description shows.
+    void ProgressOverTheMovedWindowAndASlowCommit() {
+        ASSERT_NO_FATAL_FAILURE(ChooseStoreSlot(1));
+        RECT before = WindowRect(deck);
+        const POINT grab = {before.left + 120, before.top + 12}, to = {30 + 120, 20 + 12};
+        ASSERT_EQ("", Xdo(L"mousemove " + std::to_wstring(grab.x) + L" " + std::to_wstring(grab.y)));
+        ASSERT_EQ("", Xdo(L"mousedown 1"));
+        for (int step = 1; step <= 5; ++step) {
+            int x = grab.x + (to.x - grab.x) * step / 5, y = grab.y + (to.y - grab.y) * step / 5;
+            ASSERT_EQ("", Xdo(L"mousemove " + std::to_wstring(x) + L" " + std::to_wstring(y)));
+        }
+        ASSERT_EQ("", Xdo(L"mouseup 1"));
+        ASSERT_TRUE(WaitFor([&] {
+            RECT r = WindowRect(deck);
+            return r.left == 30 && r.top == 20;
+        }, 5000)) << "not dragged";
+        Settle();
+
+        BoardOk(L"flash delay commit 1500");
+        ASSERT_NO_FATAL_FAILURE(RunProcess(1, Fixture(L"described.ocd")));
+        HWND progress = ProgressDialog();
+        ASSERT_NE(nullptr, progress) << "the store ended before it could be seen";
+        RECT main = WindowRect(deck), shown = WindowRect(progress);
+        EXPECT_NEAR((main.left + main.right) / 2, (shown.left + shown.right) / 2, 1);
+        EXPECT_NEAR((main.top + main.bottom) / 2, (shown.top + shown.bottom) / 2, 1);
+        // The screen there shows the dialog's gradient, blue towards the bottom.
+        int height = shown.bottom - shown.top, width = shown.right - shown.left, blue = 0;
+        for (DWORD p : test_support::CaptureScreen(shown.left, shown.top + height * 3 / 4, width, height / 4)) {
+            int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (b > 150 && red < 40 && green < 40) ++blue;
+        }
+        test_support::SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\deck_e2e_progress_moved.bmp");
+        EXPECT_GT(blue, width * (height / 4) / 3) << "the dialog is not on the screen where its window is";
+        EXPECT_EQ(L"", AwaitMessage());
+        ASSERT_NO_FATAL_FAILURE(AwaitProgressClosed());
+        BoardOk(L"flash delay commit 40");
+        EXPECT_EQ(described, Slot(1));
+        for (int page : {1, 0}) {
+            ASSERT_NO_FATAL_FAILURE(ShowPage(page));
+            EXPECT_TRUE(Green(SlotButton(page, 1))) << "page " << page;
+            EXPECT_TRUE(Checked(DescriptionButton(page, 7))) << "page " << page;
+            EXPECT_TRUE(Green(DescriptionButton(page, 7))) << "page " << page;
+        }
+    }
+
     // The exit message ends the tool while it is hidden.
     void ExitWhileHidden() {
         PostMessageW(deck, WM_COMMAND, IDOK, 0);  // Enter's command: hide
@@ -540,11 +775,13 @@ protected:
     void FlagNeverSet() {
         BoardOk(L"flash fault flag 5");
         ASSERT_NO_FATAL_FAILURE(ClickDeckRow());
-        ASSERT_TRUE(WaitFor([&] { return FindDeck(); }, 30000)) << "not started again";
+        // Its window shows once all eight slots are read, slot 5 only after
+        // the tool has given up on it: thousands of requests on a busy machine.
+        ASSERT_TRUE(WaitFor([&] { return FindDeck(); }, 120000)) << "not started again";
         EXPECT_FALSE(IsWindowVisible(deck)) << "started hidden";
         ASSERT_NO_FATAL_FAILURE(ShowDeck());
         ASSERT_NO_FATAL_FAILURE(ShowPage(0));
-        EXPECT_EQ((std::vector<int>{1, 3, 4, 8}), GreenSlots(0));
+        EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 8}), GreenSlots(0));
         BoardOk(L"flash fault none");
     }
 
@@ -567,18 +804,22 @@ TEST_F(DeckE2E, SlotsThroughThePanelOnBoard2) {
     ASSERT_NO_FATAL_FAILURE(BothPagesShowTheUsedSlots());
     ASSERT_NO_FATAL_FAILURE(SaveSlot3());
     ASSERT_NO_FATAL_FAILURE(StoreIntoSlot8());
+    ASSERT_NO_FATAL_FAILURE(SaveWithoutExtensionThenStoreIt());
     ASSERT_NO_FATAL_FAILURE(RefuseBadFiles());
     ASSERT_NO_FATAL_FAILURE(FailedStores());
+    ASSERT_NO_FATAL_FAILURE(StoresWithoutReadBack());
     ASSERT_NO_FATAL_FAILURE(CloseHidesAndKeepsTheChoice());
     ASSERT_NO_FATAL_FAILURE(TitleBarDrags());
+    ASSERT_NO_FATAL_FAILURE(ProgressOverTheMovedWindowAndASlowCommit());
     ASSERT_NO_FATAL_FAILURE(ExitWhileHidden());
     ASSERT_NO_FATAL_FAILURE(FlagNeverSet());
 
-    // A restart of the panel restarts the driver: slot 8 is still used.
+    // A restart of the panel restarts the driver: the stored slots are still
+    // used, those whose read-back failed included.
     ASSERT_NO_FATAL_FAILURE(ClosePanel());
     ASSERT_NO_FATAL_FAILURE(StartPanel());
     ASSERT_NO_FATAL_FAILURE(ShowDeck());
     ASSERT_NO_FATAL_FAILURE(ShowPage(1));
-    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 8}), GreenSlots(1));
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 8}), GreenSlots(1));
     ASSERT_NO_FATAL_FAILURE(ClosePanel());
 }
