@@ -105,11 +105,11 @@ map_com1() {
 
 # What the screen shows has to be what Windows would show, and the same at
 # every run:
-#  - The size of a Wine virtual desktop of the whole screen ("Default"),
-#    taken by the programs that run in it: tools/run.sh on a display of
-#    one's own, and test sessions made with --desktop (throwaway_prefix.sh).
-#    There Wine stacks, activates, captions and minimises the windows itself
-#    as Windows does (with X alone a window made the foreground can stay
+#  - A Wine virtual desktop of the whole screen ("Default") for every program
+#    of the prefix on the build's displays: the test sessions and tools/run.sh
+#    on a display of its own (on a display given to it, run.sh names a desktop
+#    of that display's size). There Wine stacks, activates, captions and
+#    minimises the windows itself as Windows does (with X alone a window made the foreground can stay
 #    behind another one, a minimised window stays, message boxes lack their
 #    title bar), and every pointer move on the screen is Wine's, so a
 #    low-level mouse hook sees the pointer also where no window is.
@@ -127,7 +127,7 @@ FONT_REPLACEMENTS=(
 )
 prefix_settings() {
   local wanted reg pair
-  wanted="desktop $SCREEN ${FONT_REPLACEMENTS[*]} $(ls "$WINE_FONTS" 2>/dev/null | tr '\n' ' ')"
+  wanted="desktop Default $SCREEN ${FONT_REPLACEMENTS[*]} $(ls "$WINE_FONTS" 2>/dev/null | tr '\n' ' ')"
   [ "$(cat "$WINEPREFIX/.hp-settings" 2>/dev/null)" != "$wanted" ] || return 0
   if [ -d "$WINE_FONTS" ]; then
     cp -p "$WINE_FONTS"/*.ttf "$WINE_FONTS"/*.fon "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
@@ -135,8 +135,7 @@ prefix_settings() {
   reg="$(mktemp --suffix=.reg)"
   {
     printf 'Windows Registry Editor Version 5.00\r\n\r\n'
-    # Which programs take the desktop is not the prefix's choice.
-    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n"Desktop"=-\r\n\r\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n"Desktop"="Default"\r\n\r\n'
     printf '[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"Default"="%s"\r\n\r\n' "$SCREEN"
     printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
     for pair in "${FONT_REPLACEMENTS[@]}"; do

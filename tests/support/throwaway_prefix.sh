@@ -13,10 +13,11 @@
 #     of its own is there (tools/fpanel_sim.py), whose state folder the
 #     program finds in HP_FPANEL_STATE; without it COM1 has no device.
 #   - services named by --disable-service disabled before the session starts.
-#   - with --desktop every program of the session runs in the Wine virtual
-#     desktop of the screen's size (tools/wine.sh): the windows are stacked
-#     and drawn as Windows does, and the pointer is Wine's on the whole
-#     screen, as a test that drives the X server's own pointer needs.
+#   - every program of the session runs in the Wine virtual desktop of the
+#     screen's size (tools/wine.sh), where the windows are stacked and drawn
+#     as Windows does and the pointer is Wine's on the whole screen; with
+#     --no-desktop the windows are the X server's own, for a program whose
+#     input does not yet cope with the desktop's pointer.
 #   - the tools that the program runs (tools/board.sh, tools/wine.sh run)
 #     act on the session: HP_SESSION names its folder.
 #   - with --stderr FILE the program's standard error goes into FILE: Wine's
@@ -27,11 +28,11 @@
 # (tools/wine.sh watch-session); tools/wine.sh stop sweeps what remains.
 # The exit status is the program's.
 #
-#   throwaway_prefix.sh BUILD [--disable-service NAME]... [--fpanel] [--desktop] [--stderr FILE] -- PROGRAM [ARG...]
+#   throwaway_prefix.sh BUILD [--disable-service NAME]... [--fpanel] [--no-desktop] [--stderr FILE] -- PROGRAM [ARG...]
 set -euo pipefail
 
 usage() {
-  echo "usage: throwaway_prefix.sh BUILD [--disable-service NAME]... [--fpanel] [--desktop] [--stderr FILE] -- PROGRAM [ARG...]" >&2
+  echo "usage: throwaway_prefix.sh BUILD [--disable-service NAME]... [--fpanel] [--no-desktop] [--stderr FILE] -- PROGRAM [ARG...]" >&2
   exit 2
 }
 
@@ -40,13 +41,13 @@ build="$(cd "$1" && pwd)"
 shift
 services=()
 fpanel=0
-desktop=0
+desktop=1
 stderr_copy=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --disable-service) [ $# -ge 2 ] || usage; services+=("$2"); shift 2 ;;
     --fpanel) fpanel=1; shift ;;
-    --desktop) desktop=1; shift ;;
+    --no-desktop) desktop=0; shift ;;
     --stderr) [ $# -ge 2 ] || usage; stderr_copy="$2"; shift 2 ;;
     --) shift; break ;;
     *) usage ;;
@@ -149,9 +150,7 @@ with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
     f.write(text)
 PY
 
-if [ "$desktop" = 1 ]; then
-  printf '\n[Software\\\\Wine\\\\Explorer]\n"Desktop"="Default"\n' >> "$copy/user.reg"
-fi
+[ "$desktop" = 1 ] || sed -i '/^"Desktop"="Default"$/d' "$copy/user.reg"
 
 # --- the display -----------------------------------------------------------------
 # -displayfd picks a free display number and writes it to fd 3.
