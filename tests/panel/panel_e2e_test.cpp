@@ -471,12 +471,24 @@ protected:
         EXPECT_EQ(splashSeen, b.type != 1);
     }
 
+    // Where the pointer is and what lies there, with a screenshot, for a
+    // hover that did not take.
+    std::string PointerReport() {
+        POINT p = {};
+        GetCursorPos(&p);
+        wchar_t cls[64] = L"";
+        GetClassNameW(WindowFromPoint(p), cls, 64);
+        test_support::SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\panel_row_not_hovered.bmp");
+        return "the pointer at " + std::to_string(p.x) + "," + std::to_string(p.y) + " over a " + Narrow(cls) +
+               (GetForegroundWindow() == bar ? ", the bar in front" : "");
+    }
+
     // Hovers row k until its caption shows, then clicks it.
     void ClickRow(int k) {
         std::vector<DWORD> before = Capture(bar, 10, 5, 136, 75);
         ASSERT_NO_FATAL_FAILURE(Hover(k));
         ASSERT_TRUE(WaitFor([&] { return CaptionPixels(bar) > 20 && Capture(bar, 10, 5, 136, 75) != before; }, 10000))
-            << "row " << k << " not hovered";
+            << "row " << k << " not hovered; " << PointerReport();
         Click();
     }
 
@@ -584,14 +596,28 @@ protected:
         Click();
         EXPECT_TRUE(WaitFor([&] { return !IsIconic(oc) && GetForegroundWindow() == oc; }))
             << "a click on the row did not restore the minimised tool";
-        HWND cover = CreateWindowExW(0, L"STATIC", L"cover", WS_POPUP | WS_VISIBLE, 0, 0, screenW - 200, screenH, nullptr,
-                                     nullptr, nullptr, nullptr);
+        // The tool's own pixels where the cover will lie (left of the bar's
+        // place), to tell on the screen which of the two is in front.
+        const RECT coverRect = {0, 0, screenW - 200, screenH};
+        RECT ocRect = WindowRect(oc), seen = {};
+        ASSERT_TRUE(IntersectRect(&seen, &ocRect, &coverRect)) << "the tool lies under the bar's place";
+        auto pixels = [&] {
+            return test_support::CaptureScreen(seen.left, seen.top, seen.right - seen.left, seen.bottom - seen.top);
+        };
+        test_support::WaitUntilStill(seen, 5000, false, 250);
+        const std::vector<DWORD> ocInFront = pixels();
+        HWND cover = CreateWindowExW(0, L"STATIC", L"cover", WS_POPUP | WS_VISIBLE | SS_BLACKRECT, coverRect.left,
+                                     coverRect.top, coverRect.right, coverRect.bottom, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(cover, nullptr);
         SetForegroundWindow(cover);
         ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == cover; }));
+        ASSERT_TRUE(WaitFor([&] { return pixels() != ocInFront; }, 10000)) << "the cover is not drawn over the tool";
         ASSERT_NO_FATAL_FAILURE(Hover(1));
         Click();
         EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == oc; })) << "a click on the row left the tool behind";
+        EXPECT_TRUE(WaitFor([&] { return pixels() == ocInFront; }, 15000))
+            << "the tool is the foreground window but not drawn in front";
+        test_support::SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\panel_board" + std::to_wstring(b.type) + L"_tool_in_front.bmp");
         DestroyWindow(cover);
         // Still one tool.
         int starts = 0;
