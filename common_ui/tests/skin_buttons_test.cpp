@@ -6,6 +6,7 @@
 #include "common_ui/skin_buttons.h"
 #include "test_resources.h"
 #include "test_support.h"
+#include "test_support/input.h"
 
 #include <gtest/gtest.h>
 
@@ -106,10 +107,16 @@ bool PumpUntil(Done done)
     return true;
 }
 
+// The cursor where it stays (Wine reports a spot of an earlier move late).
+void PlaceCursor(POINT at)
+{
+    ASSERT_TRUE(test_support::SetCursorAt(at.x, at.y)) << "the cursor does not stay at " << at.x << "," << at.y;
+}
+
 // The cursor away from every window of the test.
 void CursorAway()
 {
-    SetCursorPos(700, 600);
+    PlaceCursor({700, 600});
 }
 
 POINT CentreOnScreen(HWND hwnd)
@@ -477,7 +484,7 @@ TEST_F(ButtonTest, PaintedOnScreenThroughTheParent)
     HDC dc = GetDC(button.m_hWnd);
     EXPECT_EQ(GetPixel(dc, kBW / 2, kBH / 2), normalMid);
     POINT mid = CentreOnScreen(button.m_hWnd);
-    SetCursorPos(mid.x, mid.y);
+    PlaceCursor(mid);
     button.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(kBW / 2, kBH / 2));
     button.UpdateWindow();
     EXPECT_TRUE(button.Hover());
@@ -494,7 +501,7 @@ template <class Button>
 void HoverEndsAtTheNextTick(Button& button, CHost& host)
 {
     POINT mid = CentreOnScreen(button.m_hWnd);
-    SetCursorPos(mid.x, mid.y);
+    PlaceCursor(mid);
     button.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     ASSERT_TRUE(button.Hover());
     ASSERT_NE(button.Timer(), 0u);
@@ -505,10 +512,10 @@ void HoverEndsAtTheNextTick(Button& button, CHost& host)
 
     // Leave to a spot of the host window, then to no window of ours.
     for (POINT away : {POINT{105, 190}, POINT{700, 600}}) {
-        SetCursorPos(mid.x, mid.y);
+        PlaceCursor(mid);
         button.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
         ASSERT_TRUE(button.Hover());
-        SetCursorPos(away.x, away.y);
+        PlaceCursor(away);
         const int before = button.ticks;
         ASSERT_TRUE(PumpUntil([&] { return button.ticks > before; })) << "no timer tick";
         EXPECT_FALSE(button.Hover()) << "still hovering one tick after leaving to " << away.x << "," << away.y;
@@ -543,7 +550,7 @@ TEST_F(ButtonTest, PngHoverNoticeOncePerEntry)
 
     for (int entry = 1; entry <= 3; ++entry) {
         POINT mid = CentreOnScreen(button.m_hWnd);
-        SetCursorPos(mid.x, mid.y);
+        PlaceCursor(mid);
         for (int move = 0; move < 4; ++move)
             button.SendMessage(WM_MOUSEMOVE, MK_SHIFT, MAKELPARAM(7 + move, 9));
         Pump();
@@ -555,7 +562,7 @@ TEST_F(ButtonTest, PngHoverNoticeOncePerEntry)
     }
 
     POINT low = CentreOnScreen(lowId.m_hWnd);
-    SetCursorPos(low.x, low.y);
+    PlaceCursor(low);
     lowId.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
     Pump();
     EXPECT_TRUE(lowId.Hover());
@@ -570,7 +577,7 @@ template <class Button>
 void DoubleClickGivesTwoClicks(Button& button, CHost& host, UINT id)
 {
     POINT mid = CentreOnScreen(button.m_hWnd);
-    SetCursorPos(mid.x, mid.y);
+    PlaceCursor(mid);
     const LPARAM at = MAKELPARAM(kBW / 2, kBH / 2);
     button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
     EXPECT_TRUE(button.Pressed());
@@ -608,7 +615,7 @@ TEST_F(ButtonTest, DestroyWindowStopsTheTimerAndReleasesPictures)
     Make(button, 1208, 30, 30);
     ASSERT_TRUE(button.SetBitmaps(IDB_BUTTON_NORMAL, IDB_BUTTON_HOVER, 0, 0, IDB_BUTTON_MASK));
     POINT mid = CentreOnScreen(button.m_hWnd);
-    SetCursorPos(mid.x, mid.y);
+    PlaceCursor(mid);
     button.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     ASSERT_NE(button.Timer(), 0u);
     HBITMAP normal = button.Normal(), mask = button.Mask();

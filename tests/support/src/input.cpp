@@ -16,16 +16,55 @@ void SendMouseMove(int x, int y) {
     SendInput(1, &in, sizeof(in));
 }
 
-bool MoveCursorTo(int x, int y) {
+namespace {
+
+bool CursorAt(int x, int y) {
+    POINT p = {};
+    return GetCursorPos(&p) && p.x == x && p.y == y;
+}
+
+// Wine moves the X pointer under a pointer grab. In its virtual desktop the
+// grab's motion and crossing events reach the moving thread and the
+// desktop window's thread, which report their position as mouse input when
+// they get to them: after a later move, that sends the cursor back. Every
+// report carries the spot of the move that made it, so the cursor has
+// settled once both threads have handled what they had and it is still at
+// the spot.
+bool SettledAt(int x, int y) {
+    HWND desktop = GetDesktopWindow();
+    for (int round = 0; round < 2; ++round) {
+        // A peek that finds nothing handles this thread's pointer events;
+        // none of its messages is for a window of another thread.
+        MSG msg;
+        PeekMessageW(&msg, desktop, 0, 0, PM_NOREMOVE);
+        // Two calls through the desktop thread's message loop: it has waited
+        // for input in between, and handled the events that had come.
+        for (int call = 0; call < 2; ++call) {
+            DWORD_PTR result = 0;
+            if (!SendMessageTimeoutW(desktop, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result)) return false;
+        }
+        if (!CursorAt(x, y)) return false;
+    }
+    return true;
+}
+
+template <class Move>
+bool PlaceCursor(int x, int y, Move move) {
     for (int attempt = 0; attempt < 20; ++attempt) {
-        SendMouseMove(x, y);
-        if (WaitFor([&] {
-                POINT p = {};
-                return GetCursorPos(&p) && p.x == x && p.y == y;
-            }, 500, false, 10))
-            return true;
+        move();
+        if (WaitFor([&] { return CursorAt(x, y); }, 500, false, 10) && SettledAt(x, y)) return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool MoveCursorTo(int x, int y) {
+    return PlaceCursor(x, y, [&] { SendMouseMove(x, y); });
+}
+
+bool SetCursorAt(int x, int y) {
+    return PlaceCursor(x, y, [&] { SetCursorPos(x, y); });
 }
 
 void SendClick() {

@@ -11,10 +11,14 @@ namespace test_support {
 
 // One absolute mouse move event to screen pixel (x, y).
 void SendMouseMove(int x, int y);
-// Moves the cursor and waits until it is there. Under Wine a process that
-// owns the window under an earlier position may report that old position
-// late and move the cursor back: the move is then made again (20 tries).
+// Moves the cursor with a mouse move event and waits until it has settled
+// there. Under Wine a thread that got pointer events of an earlier move (in
+// the virtual desktop: the moving thread and the desktop window's) may
+// report that old position late and move the cursor back: the move is then
+// made again (20 tries). False when it never stays.
 bool MoveCursorTo(int x, int y);
+// The same with SetCursorPos: no mouse message reaches a window.
+bool SetCursorAt(int x, int y);
 // A left button press and release where the cursor is.
 void SendClick();
 // The left button pressed, or released, where the cursor is (a drag between).
