@@ -64,7 +64,7 @@ POINT Centre(HWND w) {
 }
 
 void ClickAt(POINT p) {
-    test_support::SendMouseMove(p.x, p.y);
+    ASSERT_TRUE(test_support::MoveCursorTo(p.x, p.y)) << p.x << "," << p.y;
     Pump(60);
     test_support::SendClick();
     Pump(150);
@@ -279,14 +279,14 @@ TEST_F(DeckPages, KeyboardChoiceIsMirrored) {
 TEST_F(DeckPages, PressOnOneSlotAndReleaseOnAnotherChoosesNothing) {
     Choose(kSave, 1);
     POINT from = Centre(SlotButton(kSave, 4)), to = Centre(SlotButton(kSave, 6));
-    test_support::SendMouseMove(from.x, from.y);
+    ASSERT_TRUE(test_support::MoveCursorTo(from.x, from.y));
     Pump(60);
     INPUT in = {};
     in.type = INPUT_MOUSE;
     in.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     SendInput(1, &in, sizeof in);
     Pump(100);
-    test_support::SendMouseMove(to.x, to.y);
+    ASSERT_TRUE(test_support::MoveCursorTo(to.x, to.y));
     Pump(100);
     in.mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(1, &in, sizeof in);
