@@ -173,7 +173,25 @@ save_template() {
   rm -rf "$t"
   mkdir -p "$t"
   cp -p "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" "$WINEPREFIX/userdef.reg" "$t/"
+  drop_driver_services "$t/system.reg"
   touch "$t/.ready"
+}
+
+# A stand-in driver's service that a killed test left in the prefix must not
+# reach the sessions' copies: each would start with a driver "left from before".
+drop_driver_services() {
+  python3 - "$1" <<'PY'
+import re, sys
+path = sys.argv[1]
+with open(path, encoding="utf-8", errors="surrogateescape") as f:
+    sections = re.split(r"(?m)^(?=\[)", f.read())
+ours = re.compile(r'(?mi)^"ImagePath"=".*\\KvCxHnDrvr\w*\.sys"$')
+kept = [s for s in sections
+        if not (s.startswith("[System\\\\CurrentControlSet\\\\Services\\\\") and ours.search(s))]
+if len(kept) != len(sections):
+    with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
+        f.write("".join(kept))
+PY
 }
 
 # Whether pid $1 is a live process whose command line holds $2.
