@@ -23,8 +23,10 @@
 #include "test_support/files.h"
 #include "test_support/input.h"
 #include "test_support/msgbox.h"
+#include "test_support/panel_bar.h"
 #include "test_support/process.h"
 #include "test_support/wine_version.h"
+#include "test_support/x_input.h"
 
 namespace {
 
@@ -175,7 +177,11 @@ protected:
     }
 
     // The cursor where no window of the tests lies.
-    static void Away() { test_support::SendMouseMove(5, GetSystemMetrics(SM_CYSCREEN) - 5); }
+    static void Away() { PointAt({5, GetSystemMetrics(SM_CYSCREEN) - 5}); }
+
+    static void PointAt(POINT p) {
+        EXPECT_TRUE(test_support::PointerTo(p.x, p.y)) << "the pointer did not reach " << p.x << "," << p.y;
+    }
 
     HANDLE Start(const std::wstring& exe = InstalledTool()) {
         HANDLE p = test_support::Start(exe);
@@ -215,9 +221,8 @@ protected:
     }
 
     static void ClickAt(POINT p) {
-        test_support::SendMouseMove(p.x, p.y);
-        Settle(150);
-        test_support::SendClick();
+        PointAt(p);
+        EXPECT_TRUE(test_support::xinput::Click());
     }
 
     void Screenshot(const wchar_t* name) {
@@ -289,13 +294,10 @@ TEST_F(ConfigTool, PressMoveOutReleaseAndDrag) {
     ASSERT_NE(w, nullptr) << "no configuration window";
     const RECT before = WindowRect(w);
     POINT c = BoxCentre(w);
-    test_support::SendMouseMove(c.x, c.y);
-    Settle(150);
-    test_support::SendLeftDown();
-    Settle(150);
-    test_support::SendMouseMove(c.x, before.top + 250);  // below the box, on the frame
-    Settle(150);
-    test_support::SendLeftUp();
+    PointAt(c);
+    ASSERT_TRUE(test_support::xinput::Xdotool("mousedown 1"));
+    PointAt({c.x, before.top + 250});  // below the box, on the frame
+    ASSERT_TRUE(test_support::xinput::Xdotool("mouseup 1"));
     Away();
     Settle();
     EXPECT_FALSE(Ticked(w));
@@ -305,15 +307,10 @@ TEST_F(ConfigTool, PressMoveOutReleaseAndDrag) {
     EXPECT_EQ(before.top, after.top);
 
     // A press on the frame's head, a move, a release: the window follows.
-    test_support::SendMouseMove(before.left + 150, before.top + 45);
-    Settle(150);
-    test_support::SendLeftDown();
-    Settle(150);
-    for (int step = 1; step <= 4; ++step) {
-        test_support::SendMouseMove(before.left + 150 + 10 * step, before.top + 45 + 8 * step);
-        Settle(100);
-    }
-    test_support::SendLeftUp();
+    PointAt({before.left + 150, before.top + 45});
+    ASSERT_TRUE(test_support::xinput::Xdotool("mousedown 1"));
+    for (int step = 1; step <= 4; ++step) PointAt({before.left + 150 + 10 * step, before.top + 45 + 8 * step});
+    ASSERT_TRUE(test_support::xinput::Xdotool("mouseup 1"));
     Away();
     EXPECT_TRUE(WaitFor([&] {
         RECT r = WindowRect(w);
@@ -405,7 +402,6 @@ TEST_F(ConfigTool, PanelRowStartsIt) {
     HANDLE panel = Start(CopyFolder() + L"HaldenPanel2.exe");
     ASSERT_NE(panel, nullptr);
     const DWORD pid = GetProcessId(panel);
-    const int sx = GetSystemMetrics(SM_CXSCREEN);
     HWND bar = nullptr;
     bool reported = false;
     ASSERT_TRUE(WaitFor([&] {
@@ -425,16 +421,7 @@ TEST_F(ConfigTool, PanelRowStartsIt) {
     // comes back. The row of slot 5 is then hovered from above and clicked.
     HWND w = nullptr;
     for (int attempt = 0; attempt < 2 && !w; ++attempt) {
-        const int rowY = WindowRect(bar).top + 88 + 75 * 5 + 64;
-        test_support::SendMouseMove(sx - 1, rowY);
-        ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == sx; }, 15000)) << "the bar stays hidden";
-        RECT b = WindowRect(bar);
-        POINT row = {b.left + 76, b.top + 88 + 75 * 5 + 64};
-        test_support::SendMouseMove(row.x, row.y - 30);
-        Settle(150);
-        test_support::SendMouseMove(row.x, row.y);
-        Settle(400);
-        test_support::SendClick();
+        ASSERT_EQ("", test_support::ClickBarRow(bar, 5));
         WaitFor([&] { return (w = ConfigWindow()) != nullptr && IsWindowVisible(w) && Box(w); }, 10000);
     }
     ASSERT_NE(w, nullptr) << "the row did not start the tool";

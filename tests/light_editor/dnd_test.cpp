@@ -16,6 +16,7 @@
 #include "test_support/input.h"
 #include "test_support/light_file.h"
 #include "test_support/process.h"
+#include "test_support/x_input.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ protected:
     HWND dialog = nullptr;
     HWND list = nullptr;
     std::wstring log;
+    bool pressed = false;
 
     void SetUp() override {
         ASSERT_TRUE(test_support::Exists(std::wstring(kInstalled) + L"\\CorvexLight.exe")) << "not installed";
@@ -85,7 +87,7 @@ protected:
         std::vector<uint8_t> bytes = TenSteps();
         test_support::WriteText(base, std::string(bytes.begin(), bytes.end()));
         log = std::wstring(kRoot) + L"\\source.log";
-        test_support::SendMouseMove(1000, 740);
+        ASSERT_TRUE(test_support::PointerTo(1000, 740));
 
         // Started as the panel starts it, with a handle value it never uses here.
         editor = test_support::Start(Folder() + L"CorvexLight.exe", L"-" HP_TOKEN_WORD L"," HP_TOKEN_NUMBER L",1234,");
@@ -98,7 +100,7 @@ protected:
         Sleep(300);
     }
     void TearDown() override {
-        test_support::SendLeftUp();
+        if (pressed) Release();
         test_support::HoldShift(false);
         for (HANDLE* p : {&source, &editor}) test_support::EndProcess(*p);
         test_support::RemoveTree(kRoot);
@@ -113,24 +115,29 @@ protected:
         Sleep(200);
     }
     std::string Log() { return test_support::ReadText(log); }
-    // The cursor to a point of the list's client area in small steps.
+    // The pointer to a point of the list's client area in small steps.
     void GlideTo(int x, int y) {
         POINT to = {x, y};
         ClientToScreen(list, &to);
         POINT from;
         GetCursorPos(&from);
-        for (int i = 1; i <= 8; ++i) {
-            test_support::SendMouseMove(from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8);
-            Sleep(40);
-        }
+        for (int i = 1; i <= 8; ++i)
+            ASSERT_TRUE(test_support::PointerTo(from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8));
         Sleep(250);
     }
     // The left button down on the source's window: it starts the drag.
     void PressOnSource() {
-        test_support::SendMouseMove(80, 60);
-        Sleep(200);
-        test_support::SendLeftDown();
+        const POINT on = {80, 60};
+        ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(on) == FindWindowW(L"LightDragSource", nullptr); }, 10000))
+            << "the source's window is not on the screen";
+        ASSERT_TRUE(test_support::PointerTo(on.x, on.y));
+        ASSERT_TRUE(test_support::xinput::Xdotool("mousedown 1"));
+        pressed = true;
         ASSERT_TRUE(WaitFor([&] { return Log().find("drag") != std::string::npos; }, 5000));
+    }
+    void Release() {
+        pressed = false;
+        ASSERT_TRUE(test_support::xinput::Xdotool("mouseup 1"));
     }
     bool SaveEnabled() { return IsWindowEnabled(FindDescendant(dialog, IDC_SAVE)) != FALSE; }
 };
@@ -167,7 +174,7 @@ TEST_F(DragDropTest, TheListTakesItsFormatButNoDrop) {
     GlideTo(120, 60);
 
     // Dropped: nothing taken, nothing added, nothing to save.
-    test_support::SendLeftUp();
+    Release();
     ASSERT_TRUE(WaitFor([&] { return Log().find("result") != std::string::npos; }, 5000)) << Log();
     EXPECT_NE(std::string::npos, Log().find("result 0x00040100 effect 0")) << Log();
     EXPECT_EQ(10, SendMessageW(list, LB_GETCOUNT, 0, 0));
@@ -188,7 +195,7 @@ TEST_F(DragDropTest, TheListTakesItsFormatButNoDrop) {
     EXPECT_EQ(std::string::npos, seen.find("feedback 1")) << seen;
     EXPECT_EQ(std::string::npos, seen.find("feedback 2")) << seen;
     EXPECT_FALSE(LineAt(list, 120, RGB(0, 0, 0)));
-    test_support::SendLeftUp();
+    Release();
     ASSERT_TRUE(WaitFor([&] { return Log().find("result") != std::string::npos; }, 5000)) << Log();
     EXPECT_NE(std::string::npos, Log().find(" effect 0")) << Log();
     EXPECT_EQ(10, SendMessageW(list, LB_GETCOUNT, 0, 0));

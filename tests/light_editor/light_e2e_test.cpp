@@ -26,6 +26,7 @@
 #include "test_support/input.h"
 #include "test_support/light_file.h"
 #include "test_support/msgbox.h"
+#include "test_support/panel_bar.h"
 #include "test_support/process.h"
 #include "test_support/x_input.h"
 
@@ -57,15 +58,13 @@ RECT WindowRect(HWND w) {
 }
 
 void MoveTo(int x, int y) {
-    SetCursorPos(x, y);
-    test_support::SendMouseMove(x, y);
+    EXPECT_TRUE(test_support::PointerTo(x, y)) << "the pointer did not reach " << x << "," << y;
 }
 
 // A user's click at a screen point.
 void ClickAt(POINT p) {
     MoveTo(p.x, p.y);
-    Sleep(80);
-    test_support::SendClick();
+    EXPECT_TRUE(test_support::xinput::Click());
     Sleep(200);
 }
 
@@ -245,16 +244,7 @@ protected:
 
     // The third row starts the editor, which shows its window at once.
     void StartEditorFromThePanel(bool expectChecksumBox = false, const std::wstring& checksumText = L"") {
-        RECT r = WindowRect(bar);
-        int rowY = r.top + 88 + 75 * 2 + 64;
-        MoveTo(screenW - 1, rowY);
-        ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 15000)) << "the bar stays hidden";
-        r = WindowRect(bar);
-        MoveTo(r.left + 76, rowY - 30);
-        Sleep(100);
-        MoveTo(r.left + 76, rowY);
-        Sleep(400);
-        test_support::SendClick();
+        ASSERT_EQ("", test_support::ClickBarRow(bar, 2));
         ASSERT_TRUE(WaitFor([&] { return (editor = FindWindowW(L"#32770", HP_TITLE_LIGHT)) != nullptr; }, 30000))
             << "no editor";
         GetWindowThreadProcessId(editor, &editorPid);

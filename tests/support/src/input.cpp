@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "test_support/process.h"
+#include "test_support/x_input.h"
 
 namespace test_support {
 
@@ -65,6 +66,10 @@ bool MoveCursorTo(int x, int y) {
 
 bool SetCursorAt(int x, int y) {
     return PlaceCursor(x, y, [&] { SetCursorPos(x, y); });
+}
+
+bool PointerTo(int x, int y) {
+    return PlaceCursor(x, y, [&] { xinput::MoveTo(x, y); });
 }
 
 void SendClick() {

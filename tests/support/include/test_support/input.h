@@ -19,6 +19,10 @@ void SendMouseMove(int x, int y);
 bool MoveCursorTo(int x, int y);
 // The same with SetCursorPos: no mouse message reaches a window.
 bool SetCursorAt(int x, int y);
+// The same with the X server's pointer, moved as a person moves the mouse:
+// the window under it gets the motion, and in a Wine desktop at the
+// screen's origin the X screen's pixels are Wine's.
+bool PointerTo(int x, int y);
 // A left button press and release where the cursor is.
 void SendClick();
 // The left button pressed, or released, where the cursor is (a drag between).
