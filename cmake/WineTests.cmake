@@ -17,7 +17,7 @@ if(HP_TESTS)
 endif()
 
 # hp_wine_test(<target> [LOCKS <resource>...] [TIMEOUT <s>] [ARGS <arg>...] [INSTALLED]
-#              [ISOLATED] [FPANEL] [NO_DESKTOP] [COST <s>])
+#              [ISOLATED] [FPANEL] [COST <s>])
 # One ctest entry per test program, run under Wine. LOCKS serialises
 # programs that share the registry, the driver service or window names.
 # INSTALLED programs need the system installed into the prefix first.
@@ -31,12 +31,11 @@ endif()
 # (its state folder in HP_FPANEL_STATE), another one the build's (fixture
 # fpanel and the "serial" lock). COST is about the seconds the program takes:
 # ctest starts the long ones first while it has no timings of its own yet
-# (a fresh build folder). Every session's programs run in a
-# Wine virtual desktop of the screen; NO_DESKTOP (with ISOLATED) leaves them
-# the X server's own windows (throwaway_prefix.sh --no-desktop).
+# (a fresh build folder). Every session's programs run in a Wine virtual
+# desktop of the screen.
 set(HP_SESSION_SH "${CMAKE_SOURCE_DIR}/tests/support/throwaway_prefix.sh")
 function(hp_wine_test target)
-  cmake_parse_arguments(T "INSTALLED;ISOLATED;FPANEL;NO_DESKTOP" "TIMEOUT;COST" "LOCKS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "INSTALLED;ISOLATED;FPANEL" "TIMEOUT;COST" "LOCKS;ARGS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -48,9 +47,6 @@ function(hp_wine_test target)
     set(options)
     if(T_FPANEL)
       list(APPEND options --fpanel)
-    endif()
-    if(T_NO_DESKTOP)
-      list(APPEND options --no-desktop)
     endif()
     add_test(NAME ${target}
       COMMAND "${HP_SESSION_SH}" "${CMAKE_BINARY_DIR}" ${options} -- "$<TARGET_FILE:${target}>" ${T_ARGS})

@@ -16,8 +16,8 @@
 #   - every program of the session runs in the Wine virtual desktop of the
 #     screen's size (tools/wine.sh), where the windows are stacked and drawn
 #     as Windows does and the pointer is Wine's on the whole screen; with
-#     --no-desktop the windows are the X server's own, for a program whose
-#     input does not yet cope with the desktop's pointer.
+#     --no-desktop (to look into a difference by hand) the windows are the X
+#     server's own.
 #   - the tools that the program runs (tools/board.sh, tools/wine.sh run)
 #     act on the session: HP_SESSION names its folder.
 #   - with --stderr FILE the program's standard error goes into FILE: Wine's
