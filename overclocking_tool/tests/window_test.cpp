@@ -266,7 +266,7 @@ protected:
     // Starts the tool with the inherited driver handle and waits for its window.
     void Launch() {
         process = StartTool(Token(g_inherited), &pid);
-        ASSERT_NE(nullptr, process);
+        ASSERT_NE(nullptr, process) << "CreateProcess failed, error " << GetLastError();
         ASSERT_TRUE(WaitFor([&] { return (dialog = WindowOf(pid)) != nullptr; })) << "no Overclocking window";
     }
     // The clock thread has set the base clock slider from the chip: it sets

@@ -180,7 +180,7 @@ protected:
     static void Away() { PointAt({5, GetSystemMetrics(SM_CYSCREEN) - 5}); }
 
     static void PointAt(POINT p) {
-        EXPECT_TRUE(test_support::PointerTo(p.x, p.y)) << "the pointer did not reach " << p.x << "," << p.y;
+        EXPECT_TRUE(test_support::MoveCursorTo(p.x, p.y)) << "the pointer did not reach " << p.x << "," << p.y;
     }
 
     HANDLE Start(const std::wstring& exe = InstalledTool()) {

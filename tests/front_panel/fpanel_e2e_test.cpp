@@ -27,6 +27,7 @@
 #include "test_support/fpanel.h"
 #include "test_support/input.h"
 #include "test_support/msgbox.h"
+#include "test_support/panel_bar.h"
 #include "test_support/process.h"
 
 namespace {
@@ -129,34 +130,7 @@ protected:
         ASSERT_EQ(2u, drvtest::Ping(device).boardType);
     }
 
-    // The caption the bar shows above a hovered row (yellow on metal).
-    int CaptionPixels() {
-        RECT r = {};
-        GetWindowRect(bar, &r);
-        int n = 0;
-        for (DWORD p : test_support::CaptureScreen(r.left + 10, r.top + 5, 136, 75)) {
-            int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
-            if (red > 150 && green > 150 && blue < 90) ++n;
-        }
-        return n;
-    }
-
-    // A row of the bar: hovered until its caption shows, then clicked.
-    void ClickRow(int row) {
-        int screenW = GetSystemMetrics(SM_CXSCREEN);
-        RECT r = {};
-        GetWindowRect(bar, &r);
-        int rowY = r.top + 88 + 75 * row + 64;
-        ASSERT_TRUE(fptest::MoveTo(screenW - 1, rowY));
-        ASSERT_TRUE(WaitFor([&] {
-            GetWindowRect(bar, &r);
-            return r.right == screenW;
-        }, 15000)) << "the bar stays hidden";
-        ASSERT_TRUE(fptest::MoveTo(r.left + 76, rowY - 30));
-        ASSERT_TRUE(fptest::MoveTo(r.left + 76, rowY));
-        ASSERT_TRUE(WaitFor([&] { return CaptionPixels() > 20; }, 15000)) << "the row shows no caption";
-        test_support::SendClick();
-    }
+    void ClickRow(int row) { ASSERT_EQ("", test_support::ClickBarRow(bar, row)); }
     void ClickFrontPanelRow() { ClickRow(3); }
 
     void OpenTool() {
@@ -174,7 +148,7 @@ protected:
         GetWindowRect(tool, &w);
         EXPECT_EQ(532, w.right - w.left);
         EXPECT_EQ(346, w.bottom - w.top);
-        fptest::MoveTo(w.left + 266, w.top + 300);
+        test_support::MoveCursorTo(w.left + 266, w.top + 300);
     }
 
     // --- keys ----------------------------------------------------------------------------
@@ -532,7 +506,7 @@ TEST_F(FrontPanelE2E, Board2WithTheRealPanelAndMonitor) {
 
     // With the real overclocking tool, from the panel's own buttons.
     ASSERT_NO_FATAL_FAILURE(SwapInTheRealOverclockingTool());
-    fptest::MoveTo(GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) - 20);
+    test_support::MoveCursorTo(GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) - 20);
     // The overclocking page's live values: its clock stepped from 133 to 134
     // MHz moves the slider and waits for Apply; the clock thread measures on
     // and writes no clock. Opening the list and a value only ask.

@@ -86,25 +86,10 @@ inline std::vector<DWORD> Display(HWND dialog) {
     return test_support::CaptureScreen(d.left, d.top, d.right - d.left, d.bottom - d.top);
 }
 
-// Moves the cursor and waits until it is there. Under Wine a process that
-// owns the window under an earlier position (the desktop's) may report that
-// old position late and move the cursor back: the move is then made again.
-inline bool MoveTo(int x, int y) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        test_support::SendMouseMove(x, y);
-        if (test_support::WaitFor([&] {
-                POINT p = {};
-                return GetCursorPos(&p) && p.x == x && p.y == y;
-            }, 500, false, 10))
-            return true;
-    }
-    return false;
-}
-
 inline void ClickKey(HWND dialog, int key) {
     POINT c = KeyCentre(dialog, key);
-    MoveTo(c.x - 3, c.y - 3);
-    MoveTo(c.x, c.y);
+    test_support::MoveCursorTo(c.x - 3, c.y - 3);
+    test_support::MoveCursorTo(c.x, c.y);
     Sleep(30);
     test_support::SendClick();
 }

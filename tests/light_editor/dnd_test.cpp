@@ -87,7 +87,7 @@ protected:
         std::vector<uint8_t> bytes = TenSteps();
         test_support::WriteText(base, std::string(bytes.begin(), bytes.end()));
         log = std::wstring(kRoot) + L"\\source.log";
-        ASSERT_TRUE(test_support::PointerTo(1000, 740));
+        ASSERT_TRUE(test_support::MoveCursorTo(1000, 740));
 
         // Started as the panel starts it, with a handle value it never uses here.
         editor = test_support::Start(Folder() + L"CorvexLight.exe", L"-" HP_TOKEN_WORD L"," HP_TOKEN_NUMBER L",1234,");
@@ -122,7 +122,7 @@ protected:
         POINT from;
         GetCursorPos(&from);
         for (int i = 1; i <= 8; ++i)
-            ASSERT_TRUE(test_support::PointerTo(from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8));
+            ASSERT_TRUE(test_support::MoveCursorTo(from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8));
         Sleep(250);
     }
     // The left button down on the source's window: it starts the drag.
@@ -130,7 +130,7 @@ protected:
         const POINT on = {80, 60};
         ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(on) == FindWindowW(L"LightDragSource", nullptr); }, 10000))
             << "the source's window is not on the screen";
-        ASSERT_TRUE(test_support::PointerTo(on.x, on.y));
+        ASSERT_TRUE(test_support::MoveCursorTo(on.x, on.y));
         ASSERT_TRUE(test_support::xinput::Xdotool("mousedown 1"));
         pressed = true;
         ASSERT_TRUE(WaitFor([&] { return Log().find("drag") != std::string::npos; }, 5000));

@@ -58,7 +58,7 @@ RECT WindowRect(HWND w) {
 }
 
 void MoveTo(int x, int y) {
-    EXPECT_TRUE(test_support::PointerTo(x, y)) << "the pointer did not reach " << x << "," << y;
+    EXPECT_TRUE(test_support::MoveCursorTo(x, y)) << "the pointer did not reach " << x << "," << y;
 }
 
 // A user's click at a screen point.

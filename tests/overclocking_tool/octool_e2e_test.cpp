@@ -30,6 +30,7 @@
 #include "test_support/fpanel.h"
 #include "test_support/input.h"
 #include "test_support/msgbox.h"
+#include "test_support/panel_bar.h"
 #include "test_support/process.h"
 
 namespace {
@@ -200,21 +201,7 @@ protected:
         ASSERT_NE(nullptr, ocProcess);
     }
 
-    // The bar slides off the edge while the cursor is away: the cursor at the
-    // edge brings it back; then a click on row k.
-    void ClickRow(int k) {
-        int screenW = GetSystemMetrics(SM_CXSCREEN);
-        RECT r = WindowRect(bar);
-        MoveCursorTo(screenW - 1, r.top + 88 + 75 * k + 64);
-        ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 15000)) << "the bar stays hidden";
-        r = WindowRect(bar);
-        POINT row = {r.left + 76, r.top + 88 + 75 * k + 64};
-        MoveCursorTo(row.x, row.y - 30);
-        Sleep(100);
-        MoveCursorTo(row.x, row.y);
-        Sleep(300);
-        test_support::SendClick();
-    }
+    void ClickRow(int k) { ASSERT_EQ("", test_support::ClickBarRow(bar, k)); }
 
     // The panel starts; the monitor tool starts the overclocking tool hidden
     // (or, with the stand-in monitor, a click on the row starts it).

@@ -22,6 +22,7 @@
 #include "test_support/files.h"
 #include "test_support/input.h"
 #include "test_support/msgbox.h"
+#include "test_support/panel_bar.h"
 #include "test_support/process.h"
 
 namespace {
@@ -65,7 +66,7 @@ POINT Centre(HWND w) {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-void MoveTo(POINT p) { test_support::SendMouseMove(p.x, p.y); }
+void MoveTo(POINT p) { test_support::MoveCursorTo(p.x, p.y); }
 
 void ClickAt(POINT p) {
     MoveTo(p);
@@ -276,45 +277,12 @@ protected:
         return deck != nullptr;
     }
 
-    // The bar's head shows the hovered row's caption in RGB(200, 200, 0).
-    int CaptionPixels() {
-        RECT r = WindowRect(bar);
-        int n = 0;
-        for (DWORD p : test_support::CaptureScreen(r.left + 10, r.top + 5, 136, 75)) {
-            int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
-            if (red > 150 && green > 150 && blue < 90) ++n;
-        }
-        return n;
-    }
-
     // A click on the bar's fifth row once it shows as hovered: shows the
     // tool, or starts it when it is not running.
     void ClickDeckRow() {
-        int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
-        bool hovered = false;
-        // Now and then the bar misses the moves that arrive while it slides
-        // in: the whole approach is repeated from outside the bar.
-        for (int attempt = 0; attempt < 3 && !hovered; ++attempt) {
-            if (attempt > 0) {
-                MoveTo({screenW / 3, screenH / 2});
-                WaitFor([&] { return WindowRect(bar).left >= screenW; }, 10000);
-            }
-            RECT r = WindowRect(bar);
-            MoveTo({screenW - 1, r.top + 88 + 75 * kDeckRow + 64});
-            ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 15000)) << "the bar stays hidden";
-            Sleep(300);
-            r = WindowRect(bar);
-            POINT row = {r.left + 76, r.top + 88 + 75 * kDeckRow + 64};
-            MoveTo({row.x, row.y - 30});
-            Sleep(100);
-            MoveTo(row);
-            hovered = WaitFor([&] { return CaptionPixels() > 20; }, 4000);
-        }
-        if (!hovered) test_support::SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\deck_e2e_row.bmp");
-        ASSERT_TRUE(hovered) << "the row does not show as hovered";
-        test_support::SendClick();
+        ASSERT_EQ("", test_support::ClickBarRow(bar, kDeckRow));
         Sleep(200);
-        MoveTo({screenW / 3, screenH - 20});
+        MoveTo({GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) - 20});
     }
 
     void ShowDeck() {

@@ -59,11 +59,7 @@ void Xdo(const std::string& args) {
 
 // The X pointer moved; Wine has seen it once GetCursorPos tells the place.
 void PointerTo(int x, int y) {
-    Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y));
-    EXPECT_TRUE(WaitFor([&] {
-        POINT p = {};
-        return GetCursorPos(&p) && p.x == x && p.y == y;
-    }, 10000)) << "Wine does not see the pointer at " << x << "," << y;
+    EXPECT_TRUE(test_support::MoveCursorTo(x, y)) << "Wine does not see the pointer at " << x << "," << y;
 }
 
 void Click() { Xdo("click 1"); }

@@ -61,15 +61,11 @@ bool PlaceCursor(int x, int y, Move move) {
 }  // namespace
 
 bool MoveCursorTo(int x, int y) {
-    return PlaceCursor(x, y, [&] { SendMouseMove(x, y); });
+    return PlaceCursor(x, y, [&] { xinput::MoveTo(x, y); });
 }
 
 bool SetCursorAt(int x, int y) {
     return PlaceCursor(x, y, [&] { SetCursorPos(x, y); });
-}
-
-bool PointerTo(int x, int y) {
-    return PlaceCursor(x, y, [&] { xinput::MoveTo(x, y); });
 }
 
 void SendClick() {

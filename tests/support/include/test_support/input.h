@@ -11,18 +11,19 @@ namespace test_support {
 
 // One absolute mouse move event to screen pixel (x, y).
 void SendMouseMove(int x, int y);
-// Moves the cursor with a mouse move event and waits until it has settled
-// there. Under Wine a thread that got pointer events of an earlier move (in
-// the virtual desktop: the moving thread and the desktop window's) may
-// report that old position late and move the cursor back: the move is then
-// made again (20 tries). False when it never stays.
+// Moves the pointer through the X server, as a person moves the mouse, and
+// waits until Wine's cursor has settled there (in a Wine desktop at the
+// screen's origin the X screen's pixels are Wine's). A move that Wine makes
+// itself (SendInput, SetCursorPos) warps the X pointer, and a thread that
+// got that warp's pointer events (in the virtual desktop: the moving
+// thread and the desktop window's, or the process whose window lay under
+// it) may report its spot late and move the cursor back, where the next
+// click then lands. A move that does not stay is made again (20 tries).
+// False when it never stays.
 bool MoveCursorTo(int x, int y);
-// The same with SetCursorPos: no mouse message reaches a window.
+// The same with SetCursorPos, which Wine makes itself: no mouse message
+// reaches a window.
 bool SetCursorAt(int x, int y);
-// The same with the X server's pointer, moved as a person moves the mouse:
-// the window under it gets the motion, and in a Wine desktop at the
-// screen's origin the X screen's pixels are Wine's.
-bool PointerTo(int x, int y);
 // A left button press and release where the cursor is.
 void SendClick();
 // The left button pressed, or released, where the cursor is (a drag between).
