@@ -112,14 +112,9 @@ RECT WindowRect(HWND w) {
 
 // --- input and pixels -------------------------------------------------------------
 
-// Moves the cursor as a user's mouse does. The cursor is first put there, so
-// the display's own pointer agrees with it (under X a window that maps later
-// would otherwise report the old pointer place and take the cursor back), then
-// a real input event follows for the windows and the low-level hook.
-void MoveTo(int x, int y) {
-    SetCursorPos(x, y);
-    test_support::SendMouseMove(x, y);
-}
+// Moves the pointer as a user's mouse does, through the X server, and waits
+// until Wine's cursor has settled there.
+void MoveTo(int x, int y) { ASSERT_TRUE(test_support::MoveCursorTo(x, y)) << x << "," << y; }
 
 void Click() { test_support::SendClick(); }
 
