@@ -144,7 +144,7 @@ protected:
         driver = CreateEventW(&sa, TRUE, FALSE, nullptr);
         ASSERT_NE(driver, nullptr);
         // Away from the windows, so that no hover or press lands on them.
-        test_support::SendMouseMove(5, GetSystemMetrics(SM_CYSCREEN) - 5);
+        test_support::MoveCursorTo(5, GetSystemMetrics(SM_CYSCREEN) - 5);
     }
 
     void TearDown() override {
@@ -211,11 +211,11 @@ protected:
     void Activate(HWND w) {
         RECT r;
         GetWindowRect(w, &r);
-        test_support::SendMouseMove(r.left + 120, r.top + 40);
+        test_support::MoveCursorTo(r.left + 120, r.top + 40);
         Settle(200);
         test_support::SendClick();
         WaitFor([&] { return GetForegroundWindow() == w; }, 5000);
-        test_support::SendMouseMove(5, GetSystemMetrics(SM_CYSCREEN) - 5);
+        test_support::MoveCursorTo(5, GetSystemMetrics(SM_CYSCREEN) - 5);
     }
 };
 

@@ -215,7 +215,7 @@ TEST_F(Session, LogOnStartsThePanelThroughTheRunValueAndTheTask) {
     // Board type 1: the panel starts only tools that exist already.
     ASSERT_TRUE(drvtest::SetBoardTypeValue(1));
     ASSERT_TRUE(test_support::CopyTree(kBuild + L"\\install\\HaldenPanel2\\Reg", kInstalled + L"Reg"));
-    test_support::SendMouseMove(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2);
+    test_support::MoveCursorTo(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2);
 
     {
         test_support::ScopedReportedVersion xp(L"Bootcue.exe", L"winxp");

@@ -74,7 +74,7 @@ RECT WindowRect(HWND w) {
 
 // --- input and pixels -------------------------------------------------------------
 
-void MoveTo(int x, int y) { test_support::SendMouseMove(x, y); }
+void MoveTo(int x, int y) { test_support::MoveCursorTo(x, y); }
 
 void Click() { test_support::SendClick(); }
 

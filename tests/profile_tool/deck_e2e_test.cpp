@@ -249,7 +249,7 @@ protected:
         BoardOk(L"flash set 4 \"" + Fixture(L"described.ocd") + L"\"");
         BoardOk(L"flash set 5 \"" + Fixture(L"described.ocd") + L"\"");
         drvtest::RemoveService();
-        test_support::SendMouseMove(GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) - 20);
+        MoveTo({GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) - 20});
     }
 
     // Starts the panel; it starts the profile store tool hidden.
