@@ -118,10 +118,10 @@ void MoveTo(int x, int y) { ASSERT_TRUE(test_support::MoveCursorTo(x, y)) << x <
 
 void Click() { test_support::SendClick(); }
 
-// Only the input event, as a program that drives the mouse does. Under Wine
-// the display's own pointer stays where it was, and GetCursorPos reports it
-// again once the move is 100 ms old: the panel must still see the cursor.
-void InjectMoveTo(int x, int y) { test_support::SendMouseMove(x, y); }
+// Only input events, as a program that drives the mouse makes them: the
+// panel must see the cursor from them alone. One that a late report of an
+// earlier one took back is made again.
+void InjectMoveTo(int x, int y) { EXPECT_TRUE(test_support::InjectCursorTo(x, y)) << x << "," << y; }
 
 // Key presses as from the keyboard; with alt, Alt is held around them.
 void PressKey(WORD vk, bool alt) {

@@ -68,6 +68,10 @@ bool SetCursorAt(int x, int y) {
     return PlaceCursor(x, y, [&] { SetCursorPos(x, y); });
 }
 
+bool InjectCursorTo(int x, int y) {
+    return PlaceCursor(x, y, [&] { SendMouseMove(x, y); });
+}
+
 void SendClick() {
     INPUT in[2] = {};
     in[0].type = in[1].type = INPUT_MOUSE;

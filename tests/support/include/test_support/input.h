@@ -24,6 +24,9 @@ bool MoveCursorTo(int x, int y);
 // The same with SetCursorPos, which Wine makes itself: no mouse message
 // reaches a window.
 bool SetCursorAt(int x, int y);
+// The same with a mouse move event that Wine makes itself (SendInput), as a
+// program that drives the mouse does.
+bool InjectCursorTo(int x, int y);
 // A left button press and release where the cursor is.
 void SendClick();
 // The left button pressed, or released, where the cursor is (a drag between).
