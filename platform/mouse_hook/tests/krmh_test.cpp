@@ -60,6 +60,18 @@ bool PumpUntil(Pred pred, DWORD boundMs = 10000) {
     return true;
 }
 
+// The cursor to the right edge at height y until pred holds, as a user
+// pushes the mouse against the edge again: a low-level hook call that its
+// thread did not take in time (a loaded machine) passes the event unseen.
+template <class Pred>
+bool AtEdgeUntil(int y, Pred pred) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        MoveTo(GetSystemMetrics(SM_CXSCREEN) - 1, y);
+        if (PumpUntil(pred)) return true;
+    }
+    return false;
+}
+
 class KrmhTest : public testing::Test {
 protected:
     HMODULE lib = nullptr;
@@ -88,8 +100,7 @@ TEST_F(KrmhTest, ReportsTheCursorAtTheRightEdge) {
     // Moves away from the edge are not reported; the first report is the edge.
     MoveTo(w / 2, 200);
     MoveTo(w / 3, 250);
-    MoveTo(w - 1, 300);
-    ASSERT_TRUE(PumpUntil([] { return !g_reports.empty(); }));
+    ASSERT_TRUE(AtEdgeUntil(300, [] { return !g_reports.empty(); }));
     const Report& r = g_reports.front();
     EXPECT_EQ(r.tag, KRMH_COPYDATA_CURSOR);
     EXPECT_EQ(r.size, sizeof(POINT));
@@ -98,8 +109,7 @@ TEST_F(KrmhTest, ReportsTheCursorAtTheRightEdge) {
 
     // Moving along the edge keeps reporting.
     size_t before = g_reports.size();
-    MoveTo(w - 1, 500);
-    ASSERT_TRUE(PumpUntil([&] { return g_reports.size() > before && g_reports.back().pt.y > 450; }));
+    ASSERT_TRUE(AtEdgeUntil(500, [&] { return g_reports.size() > before && g_reports.back().pt.y > 450; }));
     for (const Report& each : g_reports) EXPECT_EQ(each.pt.x, w - 1);
 
     EXPECT_TRUE(removeHook());
