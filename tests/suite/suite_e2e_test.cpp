@@ -503,8 +503,11 @@ protected:
         if (board.type == 4) {
             std::wstring text;
             HWND box = nullptr;
-            ASSERT_TRUE(WaitFor([&] { return (box = test_support::FindMessageBox(pid, &text)) != nullptr; }, 10000))
-                << "no report";
+            // The editor's own dialog has texts too: only a message box counts.
+            ASSERT_TRUE(WaitFor([&] {
+                box = test_support::FindMessageBox(pid, &text);
+                return box && test_support::IsMessageBox(box);
+            }, 10000)) << "no report";
             EXPECT_EQ(L"SMBus protocol fail", text);
             wchar_t caption[64] = {};
             GetWindowTextW(box, caption, 64);
