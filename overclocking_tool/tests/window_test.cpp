@@ -292,12 +292,48 @@ protected:
         ClientToScreen(wnd, &p);
         return p;
     }
-    void ClickAt(POINT p) {
+    // Screen rectangle of a box of a list's row (x from left to right,
+    // inside the row's 20 pixels below the list's heading).
+    RECT RowBox(HWND list, int row, int left, int right) {
+        POINT corner = ScreenPoint(list, left + 2, 20 * (row + 1) + 1);
+        return {corner.x, corner.y, corner.x + right - left - 4, corner.y + 18};
+    }
+    std::vector<DWORD> Pixels(const RECT& r) {
+        return test_support::CaptureScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+    // Moves the pointer onto an arrow of the row and returns once the arrow
+    // shows it: the tool takes input in order, so everything sent before
+    // has been handled then. An arrow left lit from before is put out by
+    // the list's timer, and only a move after that lights the next one, so
+    // the pointer moves on within the arrow as a hand does.
+    void HoverArrow(HWND list, int row, bool up) {
+        RECT arrow = up ? RowBox(list, row, 360, 400) : RowBox(list, row, 220, 260);
+        std::vector<DWORD> plain = Pixels(arrow);
+        POINT p = ScreenPoint(list, up ? 380 : 240, 20 * (row + 1) + 10);
+        int nudge = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            MoveCursorTo(p.x + nudge, p.y);
+            nudge = nudge ? 0 : 2;
+            return WaitFor([&] { return Pixels(arrow) != plain; }, 300);
+        }, 10000)) << "the arrow never showed the pointer";
+    }
+    // A click on an arrow of a row; with a step expected, returns once the
+    // row's target text has changed on the screen (Apply sent at once would
+    // be handled before a click still waiting in the tool's input queue).
+    void ClickArrow(HWND list, int row, bool up, bool steps) {
+        RECT target = RowBox(list, row, 260, 360);
+        POINT p = ScreenPoint(list, up ? 380 : 240, 20 * (row + 1) + 10);
         MoveCursorTo(p.x - 3, p.y);
         MoveCursorTo(p.x, p.y);
-        Sleep(120);
+        ASSERT_TRUE(test_support::WaitUntilStill(target, 5000, false));
+        std::vector<DWORD> before = Pixels(target);
         test_support::SendClick();
-        Sleep(120);
+        if (steps) {
+            EXPECT_TRUE(WaitFor([&] { return Pixels(target) != before; }, 10000)) << "the click did not step the row";
+            test_support::WaitUntilStill(target, 5000, false);
+        } else {
+            HoverArrow(list, row, !up);
+        }
     }
     // Apply as the user presses it; returns once the rails are written.
     void PressApply() {
@@ -483,33 +519,25 @@ TEST_F(OcWindow, OneArrowPressPostsOneStep) {
     ASSERT_EQ(114u, Smbus(0x54, 2));
     HWND cpu = Descendant(dialog, 1320);
     ASSERT_NE(nullptr, cpu);
-    // CPU row 2 ("CPU PLL", KorTwo register 2): its up arrow at x 360-400 of row y 60-80.
-    POINT up = ScreenPoint(cpu, 380, 70);
-    ClickAt(up);
+    // CPU row 2 ("CPU PLL", KorTwo register 2, codes 114-172): its up arrow at
+    // x 360-400 of row y 60-80.
+    ClickArrow(cpu, 2, true, true);
     PressApply();
     EXPECT_EQ(115u, Smbus(0x54, 2)) << "one click, one step";
 
     // Pressed on the arrow and released beside it: no step.
+    POINT up = ScreenPoint(cpu, 380, 70);
     MoveCursorTo(up.x, up.y);
-    Sleep(120);
-    INPUT press = {};
-    press.type = INPUT_MOUSE;
-    press.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    SendInput(1, &press, sizeof press);
-    Sleep(120);
+    test_support::SendLeftDown();
     MoveCursorTo(up.x - 100, up.y);
-    Sleep(120);
-    INPUT release = press;
-    release.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(1, &release, sizeof release);
-    Sleep(200);
+    test_support::SendLeftUp();
+    HoverArrow(cpu, 2, false);
     PressApply();
     EXPECT_EQ(115u, Smbus(0x54, 2)) << "released outside the arrow";
 
-    // The down arrow of the same row, twice.
-    POINT down = ScreenPoint(cpu, 240, 70);
-    ClickAt(down);
-    ClickAt(down);
+    // The down arrow of the same row, twice: the second click meets the floor.
+    ClickArrow(cpu, 2, false, true);
+    ClickArrow(cpu, 2, false, false);
     PressApply();
     EXPECT_EQ(114u, Smbus(0x54, 2));
 }
