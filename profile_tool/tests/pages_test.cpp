@@ -180,11 +180,12 @@ protected:
         std::atomic<bool> done{false};
         std::thread user([&] {
             DWORD pid = GetCurrentProcessId();
-            HWND files = nullptr;
-            for (int i = 0; i < 500 && !(files = test_support::FindFileDialog(pid)); ++i) Sleep(20);
+            HWND files = FileDialogOf(pid);
             if (files) test_support::TypePathAndConfirm(files, file);
-            // The progress dialog closes by itself, unless a message waits first.
-            for (int i = 0; i < 250 && !progressGone(); ++i) {
+            // The progress dialog (the file dialog's owner) closes by itself,
+            // unless a message waits first.
+            const DWORD start = GetTickCount();
+            while (!progressGone() && GetTickCount() - start < kUserWaitMs) {
                 HWND box = test_support::FindMessageBox(pid, &message);
                 if (box && box != files && IsWindow(box)) {
                     PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
@@ -197,21 +198,31 @@ protected:
             done = true;
         });
         ClickAt(Centre(P(page).m_process.m_hWnd));
-        EXPECT_TRUE(PumpUntil([&] { return done.load() && progressGone(); }, 20000));
+        EXPECT_TRUE(PumpUntil([&] { return done.load() && progressGone(); }, 2 * kUserWaitMs));
         user.join();
         Pump(200);
         return message;
     }
     std::wstring Store(int slot, const std::wstring& file) { return Operate(kStore, slot, file); }
 
+    // Shown or not yet: on a loaded machine the worker's file dialog can be
+    // answered before its owner has been shown.
     bool progressGone() {
         HWND w = nullptr;
         while ((w = FindWindowExW(nullptr, w, L"#32770", nullptr))) {
             DWORD pid = 0;
             GetWindowThreadProcessId(w, &pid);
-            if (pid == GetCurrentProcessId() && GetDlgItem(w, IDC_PROGRESS) && IsWindowVisible(w)) return false;
+            if (pid == GetCurrentProcessId() && GetDlgItem(w, IDC_PROGRESS)) return false;
         }
         return true;
+    }
+    // What the user's thread waits for a window the test's thread opens.
+    static constexpr DWORD kUserWaitMs = 60000;
+    static HWND FileDialogOf(DWORD pid) {
+        HWND files = nullptr;
+        const DWORD start = GetTickCount();
+        while (!(files = test_support::FindFileDialog(pid)) && GetTickCount() - start < kUserWaitMs) Sleep(20);
+        return files;
     }
 
     FakeEc ec;
@@ -428,8 +439,7 @@ TEST_F(DeckPages, TheProgressDialogOpensCentredOnTheMainWindow) {
         std::atomic<bool> done{false};
         std::thread user([&] {
             DWORD pid = GetCurrentProcessId();
-            HWND files = nullptr;
-            for (int i = 0; i < 500 && !(files = test_support::FindFileDialog(pid)); ++i) Sleep(20);
+            HWND files = FileDialogOf(pid);
             HWND w = nullptr;
             while ((w = FindWindowExW(nullptr, w, L"#32770", nullptr))) {
                 DWORD owner = 0;
@@ -442,7 +452,7 @@ TEST_F(DeckPages, TheProgressDialogOpensCentredOnTheMainWindow) {
         // Process, as its click sends it: the button may be off the screen.
         PostMessageW(P(kStore).m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_STORE_PROCESS, BN_CLICKED),
                      reinterpret_cast<LPARAM>(P(kStore).m_process.m_hWnd));
-        EXPECT_TRUE(PumpUntil([&] { return done.load() && progressGone(); }, 20000));
+        EXPECT_TRUE(PumpUntil([&] { return done.load() && progressGone(); }, 2 * kUserWaitMs));
         user.join();
         RECT main = WindowRect(dialog.m_hWnd);
         ASSERT_GT(progress.right - progress.left, 0) << "no progress dialog";
