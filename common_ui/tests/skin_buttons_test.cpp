@@ -26,6 +26,7 @@ template <class Base>
 class Probe : public Base {
 public:
     int ticks = 0;
+    POINT tickCursor = {};  // where the cursor was at the last tick
     int pressCycles = 0;
 
     BOOL Hover() const { return this->m_bHover; }
@@ -41,6 +42,8 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         const BOOL wasPressed = this->m_bPressed;
+        if (message == WM_TIMER)
+            GetCursorPos(&tickCursor);
         LRESULT result = Base::WindowProc(message, wParam, lParam);
         if (message == WM_TIMER)
             ++ticks;
@@ -515,9 +518,16 @@ void HoverEndsAtTheNextTick(Button& button, CHost& host)
         PlaceCursor(mid);
         button.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
         ASSERT_TRUE(button.Hover());
-        PlaceCursor(away);
-        const int before = button.ticks;
-        ASSERT_TRUE(PumpUntil([&] { return button.ticks > before; })) << "no timer tick";
+        // A late report of an earlier move can put the cursor back over the
+        // button on a loaded machine; only a tick that found it away counts.
+        bool wasAway = false;
+        for (int attempt = 0; attempt < 5 && !wasAway; ++attempt) {
+            PlaceCursor(away);
+            const int before = button.ticks;
+            ASSERT_TRUE(PumpUntil([&] { return button.ticks > before; })) << "no timer tick";
+            wasAway = button.tickCursor.x == away.x && button.tickCursor.y == away.y;
+        }
+        ASSERT_TRUE(wasAway) << "the cursor did not stay away";
         EXPECT_FALSE(button.Hover()) << "still hovering one tick after leaving to " << away.x << "," << away.y;
         EXPECT_EQ(button.Timer(), 0u);
     }

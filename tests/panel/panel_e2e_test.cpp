@@ -16,12 +16,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -287,12 +290,36 @@ HWND FindSplash(DWORD pid) {
     return nullptr;
 }
 
+// Looks for the panel's start picture from its own thread until destroyed:
+// a wait blocked in a call to the panel, whose thread shows the picture
+// meanwhile, does not miss it.
+class SplashWatch {
+public:
+    explicit SplashWatch(DWORD pid)
+        : thread_([this, pid] {
+              while (!stop_) {
+                  if (FindSplash(pid)) seen_ = true;
+                  Sleep(5);
+              }
+          }) {}
+    ~SplashWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    bool Seen() const { return seen_; }
+
+private:
+    std::atomic<bool> stop_{false}, seen_{false};
+    std::thread thread_;
+};
+
 class PanelE2E : public testing::Test {
 protected:
     HANDLE panel = nullptr;
     DWORD pid = 0;
     HWND bar = nullptr;
-    bool splashSeen = false;
+    std::unique_ptr<SplashWatch> splash;
+    bool SplashSeen() const { return splash && splash->Seen(); }
     RECT placed = {};  // where WaitForBar saw the bar placed
     int screenW = 0, screenH = 0;
 
@@ -304,6 +331,7 @@ protected:
     }
 
     void TearDown() override {
+        splash.reset();
         test_support::EndProcess(panel);
         // Stubs still running after a failed check are ended here.
         for (const wchar_t* title : {HP_TITLE_HWM, HP_TITLE_OC, HP_TITLE_LIGHT, HP_TITLE_CXOCPANEL, HP_TITLE_VESTREL,
@@ -345,7 +373,7 @@ protected:
         panel = Start(Folder() + L"HaldenPanel2.exe");
         ASSERT_NE(panel, nullptr);
         pid = GetProcessId(panel);
-        splashSeen = false;
+        splash = std::make_unique<SplashWatch>(pid);
         WaitForBar(earlyReport);
     }
 
@@ -353,7 +381,6 @@ protected:
         bool reported = false;
         ASSERT_TRUE(WaitFor([&] {
             if (Ended(panel)) return true;
-            if (FindSplash(pid)) splashSeen = true;
             bar = FindBar(pid);
             if (earlyReport && !reported && bar && WindowRect(bar).right == screenW &&
                 WindowRect(bar).top == screenH - screenH / 20 - 631) {
@@ -463,7 +490,7 @@ protected:
         }
         EXPECT_FALSE(Exists(StubLog(Vestrel)));
         // Board type 1 has no start picture; the others show theirs.
-        EXPECT_EQ(splashSeen, b.type != 1);
+        EXPECT_EQ(SplashSeen(), b.type != 1);
     }
 
     // Where the pointer is and what lies there, with a screenshot, for a
@@ -742,12 +769,10 @@ TEST_F(PanelE2E, Board3PublishedAsTwoFifthToolMissing) {
     panel = Start(Folder() + L"HaldenPanel2.exe");
     ASSERT_NE(panel, nullptr);
     pid = GetProcessId(panel);
+    splash = std::make_unique<SplashWatch>(pid);
     std::wstring text;
     HWND box = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-        if (FindSplash(pid)) splashSeen = true;
-        return (box = FindMessageBox(pid, &text)) != nullptr;
-    }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return (box = FindMessageBox(pid, &text)) != nullptr; }, 60000));
     EXPECT_EQ(text, L"Cannot find OCDeck.exe");
     // Longer than the idle time: the bar must not have used it up unseen.
     Sleep(3500);
@@ -755,7 +780,7 @@ TEST_F(PanelE2E, Board3PublishedAsTwoFifthToolMissing) {
     WaitForBar();
     ExpectPublished(kBoard3);
     ExpectAtEdge(placed);
-    EXPECT_TRUE(splashSeen);
+    EXPECT_TRUE(SplashSeen());
     ExpectStartedWithToken(Hwm, kBoard3);
     ExpectStaysUnderTheCursor();
     PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0);
