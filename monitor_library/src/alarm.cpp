@@ -1,5 +1,6 @@
 #include "monitor_library/alarm.h"
 
+#include <algorithm>
 #include <mutex>
 
 using namespace hwm;
@@ -25,6 +26,70 @@ HMODULE ReferenceOwnDll() {
 }
 
 }  // namespace
+
+// ---- the alarm check ----
+
+namespace hwm {
+
+namespace {
+
+// Whether record i counts out of range in this pass; outAsRead compares the
+// value the read gave (the failed read's value when failed).
+bool Judge(std::vector<uint8_t>& lastOut, int i, bool watched, bool failed, bool outAsRead) {
+    uint8_t& last = lastOut[static_cast<size_t>(i)];
+    if (!watched) {
+        last = 0;
+        return false;
+    }
+    if (failed) return outAsRead || last != 0;
+    last = outAsRead ? 1 : 0;
+    return outAsRead;
+}
+
+}  // namespace
+
+AlarmCheck::Result AlarmCheck::Pass(const HwmInfo& info, const CKvcxhnSIOModel& model,
+                                    const std::function<bool()>& stop) {
+    auto stopNow = [&stop]() { return stop && stop(); };
+    bool out = false;
+    std::vector<uint8_t>& volts = lastOut_[0];
+    std::vector<uint8_t>& fans = lastOut_[1];
+    std::vector<uint8_t>& temps = lastOut_[2];
+    if (info.voltages) {
+        volts.resize(static_cast<size_t>(std::max(info.voltageCount, 0)));
+        for (int i = 0; i < info.voltageCount; ++i) {
+            const VoltageSensor& v = info.voltages[i];
+            bool failed = model.ReadFailed(SensorKind::Voltage, i);
+            out |= Judge(volts, i, Watched(v.head), failed, Outside(v.value, v.lowLimit, v.highLimit));
+            if (stopNow()) return kStopped;
+        }
+    }
+    if (stopNow()) return kStopped;
+    if (info.fans) {
+        fans.resize(static_cast<size_t>(std::max(info.fanCount, 0)));
+        for (int i = 0; i < info.fanCount; ++i) {
+            const FanSensor& f = info.fans[i];
+            bool failed = model.ReadFailed(SensorKind::Fan, i);
+            out |= Judge(fans, i, Watched(f.head), failed, Outside(f.speed, f.lowLimit, f.highLimit));
+            if (stopNow()) return kStopped;
+        }
+    }
+    if (stopNow()) return kStopped;
+    if (info.temps) {
+        temps.resize(static_cast<size_t>(std::max(info.tempCount, 0)));
+        for (int i = 0; i < info.tempCount; ++i) {
+            const TempSensor& t = info.temps[i];
+            bool failed = model.ReadFailed(SensorKind::Temperature, i);
+            int32_t degrees = failed ? 0 : t.temperature;
+            out |= Judge(temps, i, Watched(t.head), failed, Outside(degrees, t.lowLimit, t.highLimit));
+            if (stopNow()) return kStopped;
+        }
+    }
+    if (stopNow()) return kStopped;
+    return out ? kOutOfRange : kInRange;
+}
+
+}  // namespace hwm
 
 // ---- CThreadJob ----
 
@@ -149,37 +214,12 @@ BOOL CAlarmObject::CreateAlarmWindow() {
 }
 
 bool CAlarmObject::CheckPass(const HwmInfo& info, bool* outOfRange) {
-    auto stopNow = [this]() { return StopRequested() || GetAbort() != 0; };
-    if (info.voltages) {
-        for (int i = 0; i < info.voltageCount; ++i) {
-            if (OutOfRange(info.voltages[i]) && model_.HasReading(SensorKind::Voltage, i)) {
-                *outOfRange = true;
-                SirenWanted(true);
-            }
-            if (stopNow()) return false;
-        }
+    AlarmCheck::Result result = check_.Pass(info, model_, [this] { return StopRequested() || GetAbort() != 0; });
+    if (result == AlarmCheck::kOutOfRange) {
+        *outOfRange = true;
+        SirenWanted(true);
     }
-    if (stopNow()) return false;
-    if (info.fans) {
-        for (int i = 0; i < info.fanCount; ++i) {
-            if (OutOfRange(info.fans[i]) && model_.HasReading(SensorKind::Fan, i)) {
-                *outOfRange = true;
-                SirenWanted(true);
-            }
-            if (stopNow()) return false;
-        }
-    }
-    if (stopNow()) return false;
-    if (info.temps) {
-        for (int i = 0; i < info.tempCount; ++i) {
-            if (OutOfRange(info.temps[i]) && model_.HasReading(SensorKind::Temperature, i)) {
-                *outOfRange = true;
-                SirenWanted(true);
-            }
-            if (stopNow()) return false;
-        }
-    }
-    return !stopNow();
+    return result != AlarmCheck::kStopped;
 }
 
 // The timer lives on the window's thread: the worker only posts there.

@@ -119,6 +119,8 @@ uint8_t EcModeByteWith(uint8_t modeByte, int fan, uint8_t mode) {
 
 uint8_t EcDutyByte(int percent) { return static_cast<uint8_t>(ClampPercent(percent) * 255 / 100); }
 
-uint8_t EcDutyPercent(uint8_t dutyByte) { return static_cast<uint8_t>(dutyByte * 100 / 255); }
+// Rounded to the nearest percent, so that every percent written as its
+// truncated byte reads back as itself.
+uint8_t EcDutyPercent(uint8_t dutyByte) { return static_cast<uint8_t>((dutyByte * 100 + 127) / 255); }
 
 }  // namespace hwm

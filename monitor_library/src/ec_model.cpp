@@ -52,30 +52,19 @@ void CSIO_ITE_IT8512E_EC::ReleaseModel(ChipInfo*) {
 }
 
 float CSIO_ITE_IT8512E_EC::ReadVoltage(ChipInfo*, int index, float, float) {
-    SampleHistory<float>* h = VoltageHistory(index);
-    if (index < 0 || index > 6) {
-        MarkReading(h, false);
-        return -1.0f;
-    }
+    if (index < 0 || index > 6) return -1.0f;
     BYTE raw = 0;
-    bool read = ReadEc(EC_VOLTAGE0 + index, &raw);
-    // A failed read counts as byte 0 (0 V, or 2.55 V on the inputs above
-    // 2.55 V) but is no reading for the alarm.
-    if (!read) raw = 0;
-    MarkReading(h, read);
+    // A failed read counts as byte 0: 0 V, or 2.55 V on the inputs above 2.55 V.
+    MarkFailed(VoltageHistory(index), !ReadEc(EC_VOLTAGE0 + index, &raw));
     return EcVolts(index, raw);
 }
 
 int32_t CSIO_ITE_IT8512E_EC::ReadFanSpeed(ChipInfo*, int index) {
-    SampleHistory<int32_t>* h = FanHistory(index);
+    if (index < 0 || index > 3) return 0;
     BYTE high = 0, low = 0;
-    if (index < 0 || index > 3 || !ReadEc(EC_FAN_SPEED0 + 2 * index, &high) ||
-        !ReadEc(EC_FAN_SPEED0 + 2 * index + 1, &low)) {
-        MarkReading(h, false);
-        return 0;
-    }
-    MarkReading(h, true);
-    return EcFanRpm(high, low);
+    bool read = ReadEc(EC_FAN_SPEED0 + 2 * index, &high) && ReadEc(EC_FAN_SPEED0 + 2 * index + 1, &low);
+    MarkFailed(FanHistory(index), !read);
+    return read ? EcFanRpm(high, low) : 0;
 }
 
 int32_t CSIO_ITE_IT8512E_EC::ReadTemperature(ChipInfo*, int index) {
@@ -83,16 +72,13 @@ int32_t CSIO_ITE_IT8512E_EC::ReadTemperature(ChipInfo*, int index) {
     int32_t degrees = 0;
     if (index >= 0 && index <= 2) {
         BYTE raw = 0;
-        if (!ReadEc(EC_TEMP0 + 2 * index, &raw)) {
-            MarkReading(h, false);
-            return -1;
-        }
+        bool read = ReadEc(EC_TEMP0 + 2 * index, &raw);
+        MarkFailed(h, !read);
+        if (!read) return -1;  // shown as no reading
         degrees = SignedTemperature(raw);
     } else if (index != 3) {
-        MarkReading(h, false);
         return -1;
     }
-    MarkReading(h, true);
     return h ? AddSample(*h, degrees, HoldBand::Signed) : degrees;
 }
 

@@ -177,44 +177,35 @@ void CSIO_ITE_IT8720F::ReleaseModel(ChipInfo*) {
 
 float CSIO_ITE_IT8720F::ReadVoltage(ChipInfo* chips, int index, float r1, float r2) {
     SampleHistory<float>* h = VoltageHistory(index);
-    if (index < 0 || index > 8) {
-        MarkReading(h, false);
-        return -1.0f;
-    }
+    if (index < 0 || index > 8) return -1.0f;
     BYTE raw = 0;
-    if (!ReadMonitor(chips, static_cast<BYTE>(REG_VOLTAGE0 + index), &raw)) {
-        // The input reads 0 V, but that is no reading: the history and the
-        // alarm leave it alone.
-        MarkReading(h, false);
-        return 0.0f;
-    }
+    bool read = ReadMonitor(chips, static_cast<BYTE>(REG_VOLTAGE0 + index), &raw);
+    MarkFailed(h, !read);
+    // The input shows 0 V; the history leaves the failure out.
+    if (!read) return 0.0f;
     float volts = It8720fVolts(It8720fVoltageCounts(raw, index, context_.BoardType()), r1, r2);
-    MarkReading(h, true);
     return h ? AddSample(*h, volts, HoldBand::Positive) : volts;
 }
 
 int32_t CSIO_ITE_IT8720F::ReadFanSpeed(ChipInfo* chips, int index) {
     SampleHistory<int32_t>* h = FanHistory(index);
+    if (index < 0 || index > 4) return 0;
     BYTE high = 0, low = 0;
-    if (index < 0 || index > 4 || !ReadMonitor(chips, kFanCountHigh[index], &high) ||
-        !ReadMonitor(chips, kFanCountLow[index], &low)) {
-        MarkReading(h, false);
-        return 0;
-    }
-    MarkReading(h, true);
-    if (It8720fNoFan(high, low)) return 0;
+    bool read = ReadMonitor(chips, kFanCountHigh[index], &high) && ReadMonitor(chips, kFanCountLow[index], &low);
+    MarkFailed(h, !read);
+    // A failure shows 0 rpm rather than the 17763 rpm of a zero count.
+    if (!read || It8720fNoFan(high, low)) return 0;
     int32_t rpm = It8720fFanRpm(high, low);
     return h ? AddSample(*h, rpm, HoldBand::Positive) : rpm;
 }
 
 int32_t CSIO_ITE_IT8720F::ReadTemperature(ChipInfo* chips, int index) {
     SampleHistory<int32_t>* h = TempHistory(index);
+    if (index < 0 || index > 2) return -1;
     BYTE raw = 0;
-    if (index < 0 || index > 2 || !ReadMonitor(chips, static_cast<BYTE>(REG_TEMP0 + index), &raw)) {
-        MarkReading(h, false);
-        return -1;
-    }
-    MarkReading(h, true);
+    bool read = ReadMonitor(chips, static_cast<BYTE>(REG_TEMP0 + index), &raw);
+    MarkFailed(h, !read);
+    if (!read) return -1;  // shown as no reading
     int32_t degrees = SignedTemperature(raw);
     return h ? AddSample(*h, degrees, HoldBand::Signed) : degrees;
 }

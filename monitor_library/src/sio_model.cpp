@@ -43,14 +43,14 @@ SampleHistory<int32_t>* CKvcxhnSIOModel::TempHistory(int index) {
     return index >= 0 && index < tempHistories_ ? &tempHistory_[index] : nullptr;
 }
 
-bool CKvcxhnSIOModel::HasReading(SensorKind kind, int index) const {
+bool CKvcxhnSIOModel::ReadFailed(SensorKind kind, int index) const {
     switch (kind) {
         case SensorKind::Voltage:
-            return index >= 0 && index < voltageHistories_ && voltageHistory_[index].hasReading != 0;
+            return index >= 0 && index < voltageHistories_ && voltageHistory_[index].readFailed != 0;
         case SensorKind::Fan:
-            return index >= 0 && index < fanHistories_ && fanHistory_[index].hasReading != 0;
+            return index >= 0 && index < fanHistories_ && fanHistory_[index].readFailed != 0;
         default:
-            return index >= 0 && index < tempHistories_ && tempHistory_[index].hasReading != 0;
+            return index >= 0 && index < tempHistories_ && tempHistory_[index].readFailed != 0;
     }
 }
 

@@ -169,9 +169,11 @@ TEST(EcConversion, DutyCycles) {
         uint8_t byte;
     } cases[] = {{40, 102}, {100, 255}, {0, 0}, {50, 127}, {101, 255}, {200, 255}, {-3, 0}};
     for (const Case& c : cases) EXPECT_EQ(EcDutyByte(c.percent), c.byte) << c.percent;
-    EXPECT_EQ(EcDutyPercent(102), 40);
-    EXPECT_EQ(EcDutyPercent(255), 100);
-    EXPECT_EQ(EcDutyPercent(127), 49);
+    struct Back {
+        uint8_t byte;
+        int percent;
+    } back[] = {{102, 40}, {255, 100}, {127, 50}, {0, 0}, {1, 0}, {2, 1}, {99, 39}, {254, 100}};
+    for (const Back& b : back) EXPECT_EQ(EcDutyPercent(b.byte), b.percent) << int(b.byte);
 }
 
 // ---- smoothing ----

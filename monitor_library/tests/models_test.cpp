@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "fx/fx.h"
 #include "golden_traces.h"
 #include "monitor_library/alarm.h"
+#include "monitor_library/conversions.h"
 #include "monitor_library/hwm_library.h"
 #include "test_support/process.h"
 #include "trace_lines.h"
@@ -270,7 +272,7 @@ TEST_F(Models, ZeroRecordsReadNothing) {
     EXPECT_EQ("", Joined(Trace()));
 }
 
-TEST_F(Models, FailedReadIsNotAReading) {
+TEST_F(Models, FailedReadsShowNoReadingAndStayOutOfTheHistory) {
     Start(1, 1);
     Records r(HWM_MODEL_IT8720F, 1, 1, 1);
     ASSERT_EQ(1, lib->InitHWMModel(&r.info, 0x2E, 0x58, 0x20));
@@ -283,7 +285,7 @@ TEST_F(Models, FailedReadIsNotAReading) {
     EXPECT_EQ(2636, r.fans[0].speed);
     EXPECT_EQ(50, r.temps[0].temperature);
     CKvcxhnChipModel* model = lib->Model();
-    EXPECT_TRUE(model->HasReading(SensorKind::Voltage, 0));
+    EXPECT_FALSE(model->ReadFailed(SensorKind::Voltage, 0));
 
     // A dead driver: every access refused.
     ASSERT_TRUE(board->Fault(BOARD_DEV_PORT, 0x295, board::Fault::Refuse));
@@ -292,9 +294,9 @@ TEST_F(Models, FailedReadIsNotAReading) {
         EXPECT_FLOAT_EQ(0.0f, r.volts[0].value) << "the input reads 0 V";
         EXPECT_EQ(0, r.fans[0].speed) << "not 17763 rpm";
         EXPECT_EQ(-1, r.temps[0].temperature);
-        EXPECT_FALSE(model->HasReading(SensorKind::Voltage, 0));
-        EXPECT_FALSE(model->HasReading(SensorKind::Fan, 0));
-        EXPECT_FALSE(model->HasReading(SensorKind::Temperature, 0));
+        EXPECT_TRUE(model->ReadFailed(SensorKind::Voltage, 0));
+        EXPECT_TRUE(model->ReadFailed(SensorKind::Fan, 0));
+        EXPECT_TRUE(model->ReadFailed(SensorKind::Temperature, 0));
     }
 
     // Back: the histories hold only the real readings.
@@ -304,7 +306,7 @@ TEST_F(Models, FailedReadIsNotAReading) {
     EXPECT_EQ(55, r.temps[0].temperature) << "(60 + 50) / 2: the failures did not count";
     EXPECT_FLOAT_EQ(3.2f, r.volts[0].value);
     EXPECT_EQ(2636, r.fans[0].speed);
-    EXPECT_TRUE(model->HasReading(SensorKind::Temperature, 0));
+    EXPECT_FALSE(model->ReadFailed(SensorKind::Temperature, 0));
 }
 
 // ---- IT8512E embedded controller ----
@@ -388,7 +390,7 @@ TEST_F(Models, EcModeAndDutyWritesWithAFailingAddress) {
     EXPECT_EQ("", Joined(Trace())) << "the controller is not written at release";
 }
 
-TEST_F(Models, EcFailedReadIsNotAReading) {
+TEST_F(Models, EcFailedReadsReadAsByteZero) {
     Start(4, 4);
     Records r(HWM_MODEL_IT8512E_EC, 5, 1, 1);
     ASSERT_EQ(1, lib->InitHWMModel(&r.info, 0, 0, 0));
@@ -399,8 +401,8 @@ TEST_F(Models, EcFailedReadIsNotAReading) {
     EXPECT_GT(r.volts[1].value, 1.0f);
     EXPECT_EQ(0, r.fans[0].speed);
     EXPECT_EQ(-1, r.temps[0].temperature);
-    EXPECT_FALSE(lib->Model()->HasReading(SensorKind::Voltage, 4));
-    EXPECT_TRUE(lib->Model()->HasReading(SensorKind::Voltage, 1));
+    EXPECT_TRUE(lib->Model()->ReadFailed(SensorKind::Voltage, 4));
+    EXPECT_FALSE(lib->Model()->ReadFailed(SensorKind::Voltage, 1));
 }
 
 // ---- model lifetime ----
@@ -498,6 +500,152 @@ TEST_F(Models, BeepSequencesOnTheSpeakerPorts) {
 }
 
 // ---- what the alarm job watches ----
+
+// Every sensor with a chip input on both chips, alone with its alarm on,
+// against its chip not answering: the pass sees the failed read as the chip
+// reports it (0 V, 0 rpm, 0 degrees; 2.55 V on the controller's inputs above
+// 2.55 V) and keeps a sensor out of range at its last reading out while the
+// reads fail. The records keep showing what they showed.
+class AlarmOnFailedReads : public Models {
+protected:
+    struct Chip {
+        uint32_t board;
+        int32_t modelId;
+        int counts[3];
+    };
+    enum Scenario {
+        kInRangeThenFailing,   // limits around the reading, above 0
+        kOutOfRangeThenFailing,  // the reading above the high limit, 0 in range
+        kAlarmOff,             // as the first, alarm switched off
+    };
+
+    // Raw chip values: a steady reading, and one back in range of the second scenario.
+    void Pin(bool superIo, SensorKind kind, int i, bool back) {
+        if (superIo) {
+            static const uint8_t kHigh[5] = {0x18, 0x19, 0x1A, 0x81, 0x83};
+            static const uint8_t kLow[5] = {0x0D, 0x0E, 0x0F, 0x80, 0x82};
+            if (kind == SensorKind::Voltage) PinMonitor(uint8_t(0x20 + i), back ? 25 : 100);  // 0.4 V, 1.6 V
+            if (kind == SensorKind::Fan) {
+                PinMonitor(kHigh[i], back ? 0x10 : 0x01);  // 164 rpm, 2636 rpm
+                PinMonitor(kLow[i], 0x00);
+            }
+            if (kind == SensorKind::Temperature) PinMonitor(uint8_t(0x29 + i), back ? 20 : 40);
+        } else {
+            if (kind == SensorKind::Voltage) PinEc(0xC30 + i, back ? 0 : 120);
+            if (kind == SensorKind::Fan) {
+                PinEc(0xC50 + 2 * i, back ? 0x01 : 0x0A);  // 256 rpm, 2700 rpm
+                PinEc(0xC51 + 2 * i, back ? 0x00 : 0x8C);
+            }
+            if (kind == SensorKind::Temperature) PinEc(0xC20 + 2 * i, back ? 20 : 40);
+        }
+    }
+    void FailReads(bool superIo, SensorKind kind, int i) {
+        if (superIo) {
+            ASSERT_TRUE(board->Fault(BOARD_DEV_PORT, 0x295, board::Fault::Refuse));
+            return;
+        }
+        uint32_t address = kind == SensorKind::Voltage ? 0xC30 + i : kind == SensorKind::Fan ? 0xC50 + 2 * i : 0xC20 + 2 * i;
+        ASSERT_TRUE(board->Fault(BOARD_DEV_EC, address, board::Fault::Refuse));
+    }
+};
+
+TEST_F(AlarmOnFailedReads, EverySensorOfBothChips) {
+    const Chip chips[] = {{1, HWM_MODEL_IT8720F, {9, 5, 3}}, {4, HWM_MODEL_IT8512E_EC, {7, 4, 3}}};
+    for (const Chip& chip : chips) {
+        bool superIo = chip.modelId == HWM_MODEL_IT8720F;
+        for (SensorKind kind : {SensorKind::Voltage, SensorKind::Fan, SensorKind::Temperature}) {
+            int k = static_cast<int>(kind);
+            for (int i = 0; i < chip.counts[k]; ++i) {
+                for (Scenario scenario : {kInRangeThenFailing, kOutOfRangeThenFailing, kAlarmOff}) {
+                    SCOPED_TRACE(testing::Message() << "board " << chip.board << " kind " << k << " sensor " << i
+                                                    << " scenario " << scenario);
+                    TearDown();
+                    Start(chip.board, chip.board);
+                    Records r(chip.modelId, chip.counts[0], chip.counts[1], chip.counts[2]);
+                    Pin(superIo, kind, i, false);
+                    ASSERT_EQ(1, lib->InitHWMModel(&r.info, 0x2E, 0x58, 0x20));
+                    ASSERT_EQ(1, lib->GetHWMInfo(&r.info));
+
+                    // The watched record, its reading and the value a failed read shows.
+                    HwmSensorHead* head = nullptr;
+                    double reading = 0, shownWhenFailed = 0;
+                    std::function<double()> shown;
+                    std::function<void(double, double)> limits;
+                    if (kind == SensorKind::Voltage) {
+                        VoltageSensor& v = r.volts[i];
+                        head = &v.head;
+                        shown = [&v] { return v.value; };
+                        limits = [&v](double lo, double hi) { v.lowLimit = float(lo), v.highLimit = float(hi); };
+                        shownWhenFailed = superIo ? 0.0 : EcVolts(i, 0);
+                    } else if (kind == SensorKind::Fan) {
+                        FanSensor& f = r.fans[i];
+                        head = &f.head;
+                        shown = [&f] { return f.speed; };
+                        limits = [&f](double lo, double hi) { f.lowLimit = int32_t(lo), f.highLimit = int32_t(hi); };
+                    } else {
+                        TempSensor& t = r.temps[i];
+                        head = &t.head;
+                        shown = [&t] { return t.temperature; };
+                        limits = [&t](double lo, double hi) { t.lowLimit = int32_t(lo), t.highLimit = int32_t(hi); };
+                        shownWhenFailed = -1;  // no reading
+                    }
+                    reading = shown();
+                    ASSERT_GT(reading, 0.5);
+                    head->present = 1;
+                    head->alarmOn = scenario == kAlarmOff ? 0 : 1;
+                    bool temperature = kind == SensorKind::Temperature;
+                    if (scenario == kOutOfRangeThenFailing)
+                        temperature ? limits(-10, 30) : limits(kind == SensorKind::Fan ? 0 : -1, 0.9 * reading);
+                    else
+                        temperature ? limits(30, 50) : limits(0.9 * reading, 1.1 * reading);
+
+                    AlarmCheck check;
+                    auto pass = [&] { return check.Pass(r.info, *lib->Model(), {}); };
+                    AlarmCheck::Result before = scenario == kOutOfRangeThenFailing ? AlarmCheck::kOutOfRange
+                                                                                    : AlarmCheck::kInRange;
+                    EXPECT_EQ(before, pass());
+
+                    ASSERT_NO_FATAL_FAILURE(FailReads(superIo, kind, i));
+                    for (int poll = 0; poll < 3; ++poll) {
+                        ASSERT_EQ(1, lib->GetHWMInfo(&r.info));
+                        EXPECT_NEAR(shownWhenFailed, shown(), 1e-5) << "shown as before";
+                        EXPECT_EQ(scenario == kAlarmOff ? AlarmCheck::kInRange : AlarmCheck::kOutOfRange, pass());
+                    }
+
+                    // Answering again, with the reading in range: quiet, and a
+                    // later failure weighs only its own value.
+                    board->ClearFaults();
+                    if (scenario == kOutOfRangeThenFailing) Pin(superIo, kind, i, true);
+                    for (int poll = 0; poll < 20 && pass() != AlarmCheck::kInRange; ++poll) lib->GetHWMInfo(&r.info);
+                    EXPECT_EQ(AlarmCheck::kInRange, pass());
+                    if (scenario == kOutOfRangeThenFailing) {
+                        ASSERT_NO_FATAL_FAILURE(FailReads(superIo, kind, i));
+                        ASSERT_EQ(1, lib->GetHWMInfo(&r.info));
+                        EXPECT_EQ(AlarmCheck::kInRange, pass()) << "a failed read in range of these limits";
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Models, AnInputTheChipLacksIsComparedAsItReads) {
+    Start(1, 1);
+    Records r(HWM_MODEL_IT8720F, 10, 6, 4);
+    ASSERT_EQ(1, lib->InitHWMModel(&r.info, 0x2E, 0x58, 0x20));
+    ASSERT_EQ(1, lib->GetHWMInfo(&r.info));
+    TempSensor& t = r.temps[3];
+    EXPECT_EQ(-1, t.temperature);
+    EXPECT_FALSE(lib->Model()->ReadFailed(SensorKind::Temperature, 3));
+    t.head.present = t.head.alarmOn = 1;
+    t.lowLimit = 0;
+    t.highLimit = 80;
+    AlarmCheck check;
+    EXPECT_EQ(AlarmCheck::kOutOfRange, check.Pass(r.info, *lib->Model(), {})) << "-1 lies below 0";
+    t.lowLimit = -5;
+    EXPECT_EQ(AlarmCheck::kInRange, check.Pass(r.info, *lib->Model(), {}));
+}
+
 
 TEST(AlarmRange, RecordsInAndOutOfRange) {
     auto volt = [](int present, int alarm, float value, float low, float high) {

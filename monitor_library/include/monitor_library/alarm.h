@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <vector>
+
 #include "fx/fx.h"
 #include "monitor_library/sio_model.h"
 
@@ -12,16 +15,34 @@ class CWinThread;
 
 namespace hwm {
 
+template <typename T>
+bool Outside(T value, T low, T high) {
+    return value > high || value < low;
+}
+
 // A record takes part when it is present and its alarm is on; it is out of
 // range strictly above its high or below its low limit.
 inline bool Watched(const HwmSensorHead& head) { return head.present != 0 && head.alarmOn != 0; }
-inline bool OutOfRange(const VoltageSensor& v) {
-    return Watched(v.head) && (v.value > v.highLimit || v.value < v.lowLimit);
-}
-inline bool OutOfRange(const FanSensor& f) { return Watched(f.head) && (f.speed > f.highLimit || f.speed < f.lowLimit); }
+inline bool OutOfRange(const VoltageSensor& v) { return Watched(v.head) && Outside(v.value, v.lowLimit, v.highLimit); }
+inline bool OutOfRange(const FanSensor& f) { return Watched(f.head) && Outside(f.speed, f.lowLimit, f.highLimit); }
 inline bool OutOfRange(const TempSensor& t) {
-    return Watched(t.head) && (t.temperature > t.highLimit || t.temperature < t.lowLimit);
+    return Watched(t.head) && Outside(t.temperature, t.lowLimit, t.highLimit);
 }
+
+// One pass of the alarm check over the tool's records. A sensor whose chip
+// did not answer is compared as a failed read reads: 0 V and 0 rpm, as the
+// records show them, and 0 degrees for a temperature, which the records show
+// as no reading. One that was out of range at its last reading stays out
+// while its reads fail: a chip that stops answering never silences an alarm.
+class AlarmCheck {
+public:
+    enum Result { kInRange, kOutOfRange, kStopped };
+    // stop is asked after every record and after each group (may be empty).
+    Result Pass(const HwmInfo& info, const CKvcxhnSIOModel& model, const std::function<bool()>& stop);
+
+private:
+    std::vector<uint8_t> lastOut_[3];  // per kind: out of range at the last reading
+};
 
 }  // namespace hwm
 
@@ -108,6 +129,7 @@ private:
 
     hwm::HwmContext& context_;
     const CKvcxhnSIOModel& model_;
+    hwm::AlarmCheck check_;  // worker side
     UINT_PTR timerId_ = 0;
     int toneSwitch_ = 0;
     HWND window_ = nullptr;  // for the worker's posts

@@ -74,6 +74,6 @@ uint8_t EcModeOfField(uint8_t field);
 uint8_t EcModeByteWith(uint8_t modeByte, int fan, uint8_t mode);
 
 uint8_t EcDutyByte(int percent);        // percent (kept to 0..100) × 255 / 100
-uint8_t EcDutyPercent(uint8_t dutyByte);  // byte × 100 / 255
+uint8_t EcDutyPercent(uint8_t dutyByte);  // byte × 100 / 255, rounded
 
 }  // namespace hwm

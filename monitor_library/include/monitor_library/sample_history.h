@@ -14,9 +14,9 @@ struct SampleHistory {
     T* values = nullptr;      // newest first
     uint8_t* flags = nullptr;  // 1 where a value was recorded
     T average = 0;
-    // 1 while the sensor's last read gave a reading; the alarm job reads it
-    // from its own thread (aligned 32-bit value).
-    volatile LONG hasReading = 0;
+    // 1 while the sensor's last read got no answer from the chip; the alarm
+    // job reads it from its own thread (aligned 32-bit value).
+    volatile LONG readFailed = 0;
 };
 
 // Voltages and fans hold only around a positive average; temperatures also
@@ -39,7 +39,7 @@ void InitSampleHistory(SampleHistory<T>& h) {
     h.flags = new uint8_t[kHistoryLength]();
     h.length = kHistoryLength;
     h.average = 0;
-    h.hasReading = 0;
+    h.readFailed = 0;
 }
 
 template <typename T>

@@ -67,9 +67,10 @@ public:
     virtual int SetTempAlarmState(int, int) { return 0; }
     virtual int Reserved(int, int) { return 0; }
 
-    // Whether the last read of a sensor gave a reading; the alarm job leaves
-    // sensors without one alone. Safe from the alarm job's thread.
-    bool HasReading(hwm::SensorKind kind, int index) const;
+    // Whether the chip did not answer the last read of a sensor (a sensor
+    // index the chip lacks is no failed read). Safe from the alarm job's
+    // thread.
+    bool ReadFailed(hwm::SensorKind kind, int index) const;
 
     CAlarmObject* Alarm() const { return alarm_; }
     bool AlarmJobRunning() const;
@@ -95,10 +96,10 @@ protected:
     hwm::SampleHistory<float>* VoltageHistory(int index);
     hwm::SampleHistory<int32_t>* FanHistory(int index);
     hwm::SampleHistory<int32_t>* TempHistory(int index);
-    // Marks a sensor's last read as a reading or not.
+    // Marks whether the chip answered a sensor's last read.
     template <typename T>
-    static void MarkReading(hwm::SampleHistory<T>* h, bool reading) {
-        if (h) InterlockedExchange(&h->hasReading, reading ? 1 : 0);
+    static void MarkFailed(hwm::SampleHistory<T>* h, bool failed) {
+        if (h) InterlockedExchange(&h->readFailed, failed ? 1 : 0);
     }
 };
 
