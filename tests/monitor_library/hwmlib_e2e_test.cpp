@@ -537,19 +537,100 @@ TEST_F(Siren, AlarmFlagOffNeverSounds) {
     lib.FreeHWMModel();
 }
 
-TEST_F(Siren, ADeadDriverDoesNotSound) {
-    Board(1, 1);
-    Open();
-    Records r(HWM_MODEL_IT8720F, 1, 0, 0);
-    Watch(r, true);
-    ASSERT_TRUE(Set(BOARD_DEV_PORT, 0x295, 0x20, 195));
-    ASSERT_EQ(1, lib.InitHWMModel(&r.info));
-    Fault(BOARD_DEV_PORT, 0x295, BOARD_FAULT_REFUSE);
-    uint32_t from = Changes();
-    Run(r, 3000, nullptr);
-    EXPECT_FLOAT_EQ(0.0f, r.volts[0].value) << "below the low limit, but no reading";
-    EXPECT_TRUE(Tones(from).empty()) << "no reading, no alarm";
-    lib.FreeHWMModel();
+// The chip stops answering while the tool watches it, on the Super I/O (its
+// monitor's ports refused) and on the embedded controller (the watched
+// addresses refused): the alarm sees the failed read as the chip reports it.
+TEST_F(Siren, AChipThatStopsAnsweringSoundsAndKeepsSounding) {
+    struct BoardCase {
+        uint32_t board;
+        int32_t modelId;
+        uint32_t kind;
+        uint32_t voltageAt, tempAt;  // register or address of input 0
+        uint32_t voltageRaw;         // in range of the limits below
+        float low, high;
+    } boards[] = {
+        {1, HWM_MODEL_IT8720F, BOARD_DEV_PORT, 0x20, 0x29, 195, 11.4f, 12.6f},  // 12.48 V through 30k / 10k
+        {4, HWM_MODEL_IT8512E_EC, BOARD_DEV_EC, 0xC30, 0xC20, 120, 1.1f, 1.3f},  // 1.20 V
+    };
+    for (const BoardCase& b : boards) {
+        SCOPED_TRACE(b.board);
+        bool superIo = b.kind == BOARD_DEV_PORT;
+        auto pin = [&](uint32_t at, uint32_t value) {
+            return superIo ? Set(BOARD_DEV_PORT, 0x295, at, value) : Set(BOARD_DEV_EC, at, 0, value);
+        };
+        auto failReads = [&](uint32_t at) { Fault(b.kind, superIo ? 0x295 : at, BOARD_FAULT_REFUSE); };
+        auto clearFaults = [&] { drvtest::BoardOp(g_device, BOARD_OP_FAULT_CLEAR); };
+
+        Board(b.board, b.board);
+        lib.Reload();
+        Open();
+        Records r(b.modelId, 1, 0, 1);
+        Watch(r, true);
+        r.volts[0].lowLimit = b.low;
+        r.volts[0].highLimit = b.high;
+        r.temps[0].head.present = 1;
+        r.temps[0].lowLimit = -10;
+        r.temps[0].highLimit = 30;
+        ASSERT_TRUE(pin(b.voltageAt, b.voltageRaw));
+        ASSERT_TRUE(pin(b.tempAt, 25));
+        ASSERT_EQ(1, lib.InitHWMModel(&r.info));
+        uint32_t quiet = Changes();
+        Run(r, 1500, nullptr);
+        EXPECT_TRUE(Tones(quiet).empty()) << "in range: silent";
+
+        // The watched voltage's chip stops answering: it shows 0 V, and the
+        // siren sounds through the 8254 and port 0x61.
+        ClearLog();
+        uint32_t from = Changes();
+        failReads(b.voltageAt);
+        Run(r, 15000, [&] { return Tones(from).size() >= 2; });
+        std::vector<uint32_t> tones = Tones(from);
+        ASSERT_GE(tones.size(), 2u) << "a failed read silenced the alarm";
+        EXPECT_EQ(1140u, tones[0]);
+        EXPECT_EQ(2281u, tones[1]);
+        EXPECT_FLOAT_EQ(0.0f, r.volts[0].value);
+        std::string log;
+        for (const BoardLogEntry& e : drvtest::ReadLog(g_device, true)) log += TraceLine(e) + "\n";
+        EXPECT_NE(log.find("P 43=B6\nP 42=17\nP 42=04\nP 61?\nP 61="), std::string::npos) << log;
+        EXPECT_NE(log.find("P 43=B6\nP 42=0B\nP 42=02\nP 61?\nP 61="), std::string::npos) << log;
+
+        // Answering again with the value in range: silent.
+        clearFaults();
+        Run(r, 15000, [&] { return Sounding() == 0; });
+        uint32_t back = Changes();
+        Run(r, 1200, nullptr);
+        EXPECT_EQ(0u, Sounding());
+        EXPECT_LE(Tones(back).size(), 1u);
+
+        // A temperature above its high limit sounds; its chip then stops
+        // answering (0 degrees alone would be in range): the siren goes on,
+        // alternating without a restart, until the chip answers again with
+        // the value back in range.
+        r.volts[0].head.alarmOn = 0;
+        r.temps[0].head.alarmOn = 1;
+        ASSERT_TRUE(pin(b.tempAt, 40));
+        from = Changes();
+        Run(r, 15000, [&] { return Tones(from).size() >= 2; });
+        ASSERT_GE(Tones(from).size(), 2u);
+        failReads(b.tempAt);
+        Run(r, 15000, [&] { return r.temps[0].temperature == -1; });
+        ASSERT_EQ(-1, r.temps[0].temperature) << "shown as no reading";
+        size_t before = Tones(from).size();
+        Run(r, 15000, [&] { return Tones(from).size() >= before + 5; });
+        tones = Tones(from);
+        ASSERT_GE(tones.size(), before + 5) << "a failing sensor silenced the siren";
+        for (size_t k = 0; k < tones.size(); ++k) EXPECT_EQ(k % 2 ? 2281u : 1140u, tones[k]) << "tone " << k;
+        EXPECT_NE(0u, Sounding());
+
+        clearFaults();
+        ASSERT_TRUE(pin(b.tempAt, 20));  // the average comes back below 30
+        Run(r, 15000, [&] { return Sounding() == 0 && r.temps[0].temperature <= 30; });
+        back = Changes();
+        Run(r, 1200, nullptr);
+        EXPECT_EQ(0u, Sounding());
+        EXPECT_LE(Tones(back).size(), 1u);
+        lib.FreeHWMModel();
+    }
 }
 
 // ---- loading and unloading ----
