@@ -86,22 +86,20 @@ int RowTop(const std::vector<int>& heights, int topIndex, int row) {
     return y;
 }
 
-int LowerDuty(int pwm, int clicks) {
-    if (clicks < 0) clicks = 0;
-    int v = pwm - clicks;
-    if (v < 0) v = 0;
-    if (v > 100) v = 100;
-    return v;
-}
+namespace {
 
-int RaiseDuty(int pwm, int clicks) {
-    if (clicks <= 0) return pwm < 0 ? 0 : (pwm > 100 ? 100 : pwm);
-    // One click steps by two, each further click within the window by one more.
-    long v = static_cast<long>(pwm) + clicks + 1;
-    if (v > 100) v = 100;
+int StepDuty(int pwm, int step) {
+    long v = static_cast<long>(pwm) + step;
     if (v < 0) v = 0;
+    if (v > 100) v = 100;
     return static_cast<int>(v);
 }
+
+}  // namespace
+
+int LowerDuty(int pwm, int clicks) { return StepDuty(pwm, clicks > 0 ? -clicks : 0); }
+
+int RaiseDuty(int pwm, int clicks) { return StepDuty(pwm, clicks > 0 ? clicks : 0); }
 
 int FanCommandDuty(LPARAM lParam) {
     int raw = static_cast<int>(lParam & 0xFF);

@@ -86,23 +86,19 @@ TEST(RowTop, SumsHeightsFromTheFirstVisibleRow) {
     for (const Case& c : cases) EXPECT_EQ(c.y, RowTop(heights, c.top, c.row)) << c.top << "/" << c.row;
 }
 
-TEST(Duty, LowerStepsDownByTheClickCount) {
+TEST(Duty, OnePercentPerClickWithinZeroToOneHundred) {
     struct Case {
-        int pwm, clicks, result;
+        int pwm, clicks, lower, raise;
     } cases[] = {
-        {50, 1, 49},  // a single click lowers by one
-        {50, 3, 47}, {100, 1, 99}, {2, 5, 0}, {1, 1, 0}, {0, 1, 0}, {99, 1, 98}, {70, 0, 70},
+        {50, 1, 49, 51}, {50, 3, 47, 53}, {0, 1, 0, 1}, {0, 3, 0, 3}, {1, 1, 0, 2}, {1, 3, 0, 4},
+        {99, 1, 98, 100}, {99, 3, 96, 100}, {100, 1, 99, 100}, {100, 3, 97, 100},
+        {70, 0, 70, 70}, {98, 250, 0, 100},
+        {130, 1, 100, 100},  // a working byte above 100 (automatic control) is kept to 100
     };
-    for (const Case& c : cases) EXPECT_EQ(c.result, LowerDuty(c.pwm, c.clicks)) << c.pwm << " - " << c.clicks;
-}
-
-TEST(Duty, RaiseStepsUpAndStopsAtOneHundred) {
-    struct Case {
-        int pwm, clicks, result;
-    } cases[] = {
-        {50, 1, 52}, {99, 1, 100}, {100, 1, 100}, {50, 3, 54}, {0, 1, 2}, {98, 250, 100}, {40, 0, 40},
-    };
-    for (const Case& c : cases) EXPECT_EQ(c.result, RaiseDuty(c.pwm, c.clicks)) << c.pwm << " + " << c.clicks;
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.lower, LowerDuty(c.pwm, c.clicks)) << c.pwm << " - " << c.clicks;
+        EXPECT_EQ(c.raise, RaiseDuty(c.pwm, c.clicks)) << c.pwm << " + " << c.clicks;
+    }
 }
 
 TEST(FanCommand, DutyFromTheLowByteRoundedAndBounded) {

@@ -360,12 +360,14 @@ TEST_F(Page, DutyButtonsStepAfterTheClickWindow) {
         int plusClicks;
         int result;
     } cases[] = {
-        {50, 1, 0, 49},  // one click on minus lowers by one
+        {50, 1, 0, 49},  // one percent per click
         {50, 3, 0, 47},
         {100, 1, 0, 99},
         {2, 5, 0, 0},
-        {50, 0, 1, 52},
+        {50, 0, 1, 51},
+        {50, 0, 3, 53},
         {99, 0, 1, 100},
+        {100, 0, 3, 100},
     };
     for (const Case& k : cases) {
         lib.SetFan(0, 2, 33);

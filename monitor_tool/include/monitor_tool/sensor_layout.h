@@ -57,7 +57,8 @@ RECT HiddenRowAlarmBox(const RowColumns& columns);
 int RowTop(const std::vector<int>& heights, int topIndex, int row);
 
 // Duty-cycle buttons: the new duty after `clicks` clicks on one button within
-// the click window, from the current duty `pwm` (percent). Both stay in 0..100.
+// the click window, from the current duty `pwm` (percent): one percent per
+// click, kept within 0..100.
 int LowerDuty(int pwm, int clicks);
 int RaiseDuty(int pwm, int clicks);
 
