@@ -26,6 +26,9 @@
 #include "test_support/input.h"
 #include "test_support/msgbox.h"
 #include "test_support/process.h"
+#include "test_support/x_input.h"
+#include "trace_lines.h"
+#include "duty_text.h"
 
 namespace {
 
@@ -436,23 +439,74 @@ protected:
             << Narrow(RegText(key, L"VIN_0")) << " instead of " << Narrow(want);
     }
 
-    // An out-of-range value with its alarm on sounds the siren; off again, it stops.
-    void SirenOnOutOfRangeVoltage() {
+    bool Sounding() { return Get(BOARD_DEV_PORT, 0x42, 0) != 0; }
+    // Silent, and no tone for a while (a tone change passes through silence).
+    bool WaitForSilence(DWORD boundMs) {
+        return WaitFor([&] {
+            uint32_t from = SpeakerChanges();
+            if (Sounding()) return false;
+            Sleep(1200);
+            return !Sounding() && Tones(from).empty();
+        }, boundMs);
+    }
+    // The monitor's registers refused, as a chip that stops answering: the
+    // Super I/O's ports, or the controller's first voltage.
+    void FailReads(bool fail) {
+        if (!fail) {
+            drvtest::BoardOp(device, BOARD_OP_FAULT_CLEAR);
+            return;
+        }
+        uint32_t kind = board.superIo ? BOARD_DEV_PORT : BOARD_DEV_EC;
+        ASSERT_TRUE(drvtest::BoardOp(device, BOARD_OP_FAULT_SET, kind, board.superIo ? 0x295 : 0xC30, 0,
+                                     BOARD_FAULT_REFUSE).ok);
+    }
+
+    // The first voltage with its alarm on: its chip not answering sounds the
+    // siren, which falls silent when the chip answers again in range; a value
+    // out of range sounds it, and it goes on while the reads fail; the alarm
+    // switched off stops it.
+    void Siren() {
         std::wstring alarmKey = L"kchhwm\\HWM_0\\Voltage\\Alarm";
+        std::wstring lowKey = L"kchhwm\\HWM_0\\Voltage\\LowLimit", highKey = L"kchhwm\\HWM_0\\Voltage\\HighLimit";
+        float value = block->voltages[0].value;
+        ASSERT_GE(value, hwmtool::TextToFloat(RegText(lowKey, L"VIN_0")));
+        ASSERT_LE(value, hwmtool::TextToFloat(RegText(highKey, L"VIN_0")));
+        ASSERT_GT(value, 0.5f);
+        ClickAt(ControlPoint(0, 0, &hwmtool::RowControls::alarmBox));
+        ASSERT_TRUE(WaitFor([&] { return RegText(alarmKey, L"VIN_0") == L"1"; }, 10000)) << "alarm not switched on";
         uint32_t from = SpeakerChanges();
+        EXPECT_FALSE(WaitFor([&] { return !Tones(from).empty(); }, 2000)) << "in range, yet sounding";
+
+        drvtest::ReadLog(device, true);
+        ASSERT_NO_FATAL_FAILURE(FailReads(true));
+        EXPECT_TRUE(WaitFor([&] { return Tones(from).size() >= 2; }, 30000)) << "a failed read silenced the alarm";
+        EXPECT_EQ(0.0f, block->voltages[0].value) << "published as read";
+        std::string log;
+        for (const BoardLogEntry& e : drvtest::ReadLog(device, false)) log += hwmtest::TraceLine(e) + "\n";
+        EXPECT_NE(log.find("P 43=B6\nP 42=17\nP 42=04\nP 61?\nP 61="), std::string::npos) << "no first tone";
+        EXPECT_NE(log.find("P 43=B6\nP 42=0B\nP 42=02\nP 61?\nP 61="), std::string::npos) << "no second tone";
+        SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\hwmtool_board" + std::to_wstring(board.type) + L"_failed_read.bmp");
+        FailReads(false);
+        EXPECT_TRUE(WaitForSilence(20000)) << "siren goes on with the chip back";
+
         // The first voltage far above its high limit.
         if (board.superIo)
             ASSERT_TRUE(Set(BOARD_DEV_PORT, 0x295, 0x20, 0xF0));
         else
             ASSERT_TRUE(Set(BOARD_DEV_EC, 0xC30, 0, 250));
-        ClickAt(ControlPoint(0, 0, &hwmtool::RowControls::alarmBox));
-        ASSERT_TRUE(WaitFor([&] { return RegText(alarmKey, L"VIN_0") == L"1"; }, 10000)) << "alarm not switched on";
+        from = SpeakerChanges();
         std::vector<uint32_t> tones;
         EXPECT_TRUE(WaitFor([&] { return (tones = Tones(from)).size() >= 3; }, 30000)) << "no siren";
+        ASSERT_NO_FATAL_FAILURE(FailReads(true));
+        ASSERT_TRUE(WaitFor([&] { return block->voltages[0].value == 0.0f; }, 15000)) << "no failed read published";
+        size_t before = Tones(from).size();
+        EXPECT_TRUE(WaitFor([&] { return (tones = Tones(from)).size() >= before + 4; }, 15000))
+            << "the siren stopped as the reads failed";
         for (size_t k = 0; k < tones.size(); ++k) EXPECT_EQ(k % 2 ? 2281u : 1140u, tones[k]) << "tone " << k;
+        FailReads(false);
         ClickAt(ControlPoint(0, 0, &hwmtool::RowControls::alarmBox));
         EXPECT_TRUE(WaitFor([&] { return RegText(alarmKey, L"VIN_0") == L"0"; }, 10000)) << "alarm not switched off";
-        EXPECT_TRUE(WaitFor([&] { return Get(BOARD_DEV_PORT, 0x42, 0) == 0; }, 10000)) << "siren goes on";
+        EXPECT_TRUE(WaitForSilence(15000)) << "siren goes on";
     }
 
     // The front panel tool's fan command sets duty-cycle mode and the duty.
@@ -474,6 +528,51 @@ protected:
         }
     }
 
+    // What the first fan's row shows as its duty, read off the screen.
+    int ShownDuty() {
+        HWND list = PageList(1);
+        RECT client = {};
+        GetClientRect(list, &client);
+        int height = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+        RECT t = hwmtool::ComputeRowControls(hwmtool::SensorKind::Fan, 0, client.right, height,
+                                             hwmtool::kDetailOffsetMax).dutyText;
+        POINT origin = {t.left, t.top};
+        ClientToScreen(list, &origin);
+        int w = t.right - t.left, h = t.bottom - t.top;
+        HFONT font = dutytext::CreateRowFont();
+        int shown = dutytext::ReadDuty(CaptureScreen(origin.x, origin.y, w, h), w, h, font);
+        DeleteObject(font);
+        return shown;
+    }
+
+    // The duty in the chip: the Super I/O's duty register, the controller's duty byte.
+    uint32_t DutyRegister() { return board.superIo ? Monitor(0x15) : Ec(0xC11); }
+    uint32_t DutyRegisterFor(int percent) const {
+        return static_cast<uint32_t>(board.superIo ? percent * 127 / 100 : percent * 255 / 100);
+    }
+
+    // The first fan at 100 % after the fan command: three clicks on its duty
+    // minus button and one on plus, through the X server, set and show 97 %
+    // and then 98 %.
+    void DutyClicks() {
+        ASSERT_NO_FATAL_FAILURE(OpenPage(1, L"fan_duty"));
+        ASSERT_TRUE(WaitFor([&] { return ShownDuty() == 100; }, 10000)) << "shows " << ShownDuty();
+        struct Step {
+            RECT hwmtool::RowControls::*button;
+            int clicks, percent;
+        } steps[] = {{&hwmtool::RowControls::dutyMinus, 3, 97}, {&hwmtool::RowControls::dutyPlus, 1, 98}};
+        for (const Step& s : steps) {
+            POINT p = ControlPoint(1, 0, s.button);
+            ASSERT_TRUE(test_support::MoveCursorTo(p.x, p.y));
+            for (int i = 0; i < s.clicks; ++i) ASSERT_TRUE(test_support::xinput::Click());
+            EXPECT_TRUE(WaitFor([&] { return DutyRegister() == DutyRegisterFor(s.percent); }, 10000))
+                << "duty register " << DutyRegister() << " for " << s.percent << " %";
+            EXPECT_TRUE(WaitFor([&] { return ShownDuty() == s.percent; }, 10000))
+                << "shows " << ShownDuty() << " for " << s.percent << " %";
+        }
+        SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\hwmtool_board" + std::to_wstring(board.type) + L"_duty.bmp");
+    }
+
     // The exit message ends the tool; the Super I/O's fan registers are back.
     void ExitTool() {
         HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, hwmPid);
@@ -492,7 +591,7 @@ protected:
         } else {
             // The controller keeps the last fan setting (the library writes nothing there at release).
             EXPECT_EQ(2u, after[0] & 3);
-            EXPECT_EQ(255u, after[1]);
+            EXPECT_EQ(DutyRegisterFor(98), after[1]);
         }
     }
 
@@ -510,8 +609,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenPage(2, L"temperature"));
         ASSERT_NO_FATAL_FAILURE(OpenPage(0, L"voltage"));
         ASSERT_NO_FATAL_FAILURE(LowerFirstVoltageLimit());
-        ASSERT_NO_FATAL_FAILURE(SirenOnOutOfRangeVoltage());
+        ASSERT_NO_FATAL_FAILURE(Siren());
         ASSERT_NO_FATAL_FAILURE(FanCommand());
+        ASSERT_NO_FATAL_FAILURE(DutyClicks());
         ASSERT_NO_FATAL_FAILURE(ExitTool());
         ClosePanel();
     }
