@@ -46,46 +46,39 @@ bool Judge(std::vector<uint8_t>& lastOut, int i, bool watched, bool failed, bool
     return outAsRead;
 }
 
+// The records of one kind; false when the job was told to stop.
+template <typename Record, typename Compare, typename Stop>
+bool CheckGroup(const Record* records, int count, SensorKind kind, const CKvcxhnSIOModel& model,
+                std::vector<uint8_t>& lastOut, Compare outAsRead, Stop stopNow, bool* out) {
+    if (!records) return true;
+    lastOut.resize(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        bool failed = model.ReadFailed(kind, i);
+        if (Judge(lastOut, i, Watched(records[i].head), failed, outAsRead(records[i], failed))) *out = true;
+        if (stopNow()) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 AlarmCheck::Result AlarmCheck::Pass(const HwmInfo& info, const CKvcxhnSIOModel& model,
                                     const std::function<bool()>& stop) {
     auto stopNow = [&stop]() { return stop && stop(); };
     bool out = false;
-    std::vector<uint8_t>& volts = lastOut_[0];
-    std::vector<uint8_t>& fans = lastOut_[1];
-    std::vector<uint8_t>& temps = lastOut_[2];
-    if (info.voltages) {
-        volts.resize(static_cast<size_t>(std::max(info.voltageCount, 0)));
-        for (int i = 0; i < info.voltageCount; ++i) {
-            const VoltageSensor& v = info.voltages[i];
-            bool failed = model.ReadFailed(SensorKind::Voltage, i);
-            out |= Judge(volts, i, Watched(v.head), failed, Outside(v.value, v.lowLimit, v.highLimit));
-            if (stopNow()) return kStopped;
-        }
-    }
-    if (stopNow()) return kStopped;
-    if (info.fans) {
-        fans.resize(static_cast<size_t>(std::max(info.fanCount, 0)));
-        for (int i = 0; i < info.fanCount; ++i) {
-            const FanSensor& f = info.fans[i];
-            bool failed = model.ReadFailed(SensorKind::Fan, i);
-            out |= Judge(fans, i, Watched(f.head), failed, Outside(f.speed, f.lowLimit, f.highLimit));
-            if (stopNow()) return kStopped;
-        }
-    }
-    if (stopNow()) return kStopped;
-    if (info.temps) {
-        temps.resize(static_cast<size_t>(std::max(info.tempCount, 0)));
-        for (int i = 0; i < info.tempCount; ++i) {
-            const TempSensor& t = info.temps[i];
-            bool failed = model.ReadFailed(SensorKind::Temperature, i);
-            int32_t degrees = failed ? 0 : t.temperature;
-            out |= Judge(temps, i, Watched(t.head), failed, Outside(degrees, t.lowLimit, t.highLimit));
-            if (stopNow()) return kStopped;
-        }
-    }
-    if (stopNow()) return kStopped;
+    auto volts = [](const VoltageSensor& v, bool) { return Outside(v.value, v.lowLimit, v.highLimit); };
+    auto fans = [](const FanSensor& f, bool) { return Outside(f.speed, f.lowLimit, f.highLimit); };
+    auto temps = [](const TempSensor& t, bool failed) {
+        return Outside(failed ? 0 : t.temperature, t.lowLimit, t.highLimit);
+    };
+    if (!CheckGroup(info.voltages, info.voltageCount, SensorKind::Voltage, model, lastOut_[0], volts, stopNow, &out) ||
+        stopNow())
+        return kStopped;
+    if (!CheckGroup(info.fans, info.fanCount, SensorKind::Fan, model, lastOut_[1], fans, stopNow, &out) || stopNow())
+        return kStopped;
+    if (!CheckGroup(info.temps, info.tempCount, SensorKind::Temperature, model, lastOut_[2], temps, stopNow, &out) ||
+        stopNow())
+        return kStopped;
     return out ? kOutOfRange : kInRange;
 }
 

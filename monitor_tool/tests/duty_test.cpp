@@ -18,6 +18,7 @@
 #include "monitor_tool/resource.h"
 #include "monitor_tool/sensor_layout.h"
 #include "monitor_tool/tool_state.h"
+#include "pump.h"
 
 namespace {
 
@@ -44,28 +45,6 @@ __declspec(dllexport) int __cdecl SetSmartFanPWM(int fan, int percent) {
 }
 
 namespace {
-
-void Pump(DWORD ms) {
-    DWORD end = GetTickCount() + ms;
-    while (static_cast<LONG>(end - GetTickCount()) > 0) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    }
-}
-
-template <typename Pred>
-bool PumpUntil(Pred done, DWORD ms = 10000) {
-    DWORD end = GetTickCount() + ms;
-    while (!done()) {
-        if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
-        Pump(10);
-    }
-    return true;
-}
 
 struct Chip {
     uint32_t board;
@@ -205,7 +184,7 @@ TEST_F(FanDuty, EachClickStepsTheDutySetAndShownByOnePercent) {
                     ASSERT_EQ(start, Shown());
                     LONG sets = g_pwmSets;
                     for (int i = 0; i < clicks; ++i) ClickAt(step < 0 ? fan().dutyMinus : fan().dutyPlus);
-                    ASSERT_TRUE(PumpUntil([&] { return g_pwmSets > sets; })) << "no duty set";
+                    ASSERT_TRUE(PumpUntil([&] { return g_pwmSets > sets; }, 10000)) << "no duty set";
                     int want = start + step * clicks;
                     want = want < 0 ? 0 : want > 100 ? 100 : want;
                     EXPECT_EQ(RegisterFor(want), Register()) << "set in the chip";

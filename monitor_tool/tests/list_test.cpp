@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_library.h"
+#include "pump.h"
 #include "monitor_tool/animate_panel.h"
 #include "monitor_tool/hwm_object.h"
 #include "monitor_tool/resource.h"
@@ -30,28 +31,6 @@ protected:
 BEGIN_MESSAGE_MAP(TestHost, CWnd)
     ON_WM_SYSCOMMAND()
 END_MESSAGE_MAP()
-
-void Pump(DWORD ms) {
-    DWORD end = GetTickCount() + ms;
-    while (static_cast<LONG>(end - GetTickCount()) > 0) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    }
-}
-
-template <typename Pred>
-bool PumpUntil(Pred done, DWORD ms = 3000) {
-    DWORD end = GetTickCount() + ms;
-    while (!done()) {
-        if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
-        Pump(10);
-    }
-    return true;
-}
 
 DWORD Dib(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
