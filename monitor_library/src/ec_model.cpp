@@ -54,9 +54,10 @@ void CSIO_ITE_IT8512E_EC::ReleaseModel(ChipInfo*) {
 float CSIO_ITE_IT8512E_EC::ReadVoltage(ChipInfo*, int index, float, float) {
     if (index < 0 || index > 6) return -1.0f;
     BYTE raw = 0;
+    bool read = ReadEc(EC_VOLTAGE0 + index, &raw);
+    MarkFailed(VoltageHistory(index), !read);
     // A failed read counts as byte 0: 0 V, or 2.55 V on the inputs above 2.55 V.
-    MarkFailed(VoltageHistory(index), !ReadEc(EC_VOLTAGE0 + index, &raw));
-    return EcVolts(index, raw);
+    return EcVolts(index, read ? raw : 0);
 }
 
 int32_t CSIO_ITE_IT8512E_EC::ReadFanSpeed(ChipInfo*, int index) {
