@@ -13,6 +13,10 @@
 // Port lock mutexes: taken in this order around one raw port access.
 #define HP_MUTEX_OCDECK L"KR_OCDECK"
 #define HP_MUTEX_OVERCLOCKING L"KR_OVERCLOCKING"
+// Held from the first key byte to the exit write of a Super I/O
+// configuration sequence; created by each program that enters one, and
+// always taken before (outside) the port lock of a single access.
+#define HP_MUTEX_SIO_CONFIG L"KR_SIOCONFIG"
 
 // Single-instance mutexes.
 #define HP_MUTEX_PANEL L"KVCXHALDENPANEL2"

@@ -1,6 +1,9 @@
 // The port lock: every program that makes raw byte-wide port accesses through
 // KvIoDll (the monitor library and the overclocking tool) serialises each one
 // with the others through two named mutexes, KR_OCDECK then KR_OVERCLOCKING.
+// A Super I/O configuration sequence holds its own lock (sequence_lock.h)
+// around the single accesses it makes; this lock is never held while
+// waiting for that one.
 #pragma once
 
 #include <windows.h>

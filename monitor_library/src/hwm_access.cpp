@@ -33,6 +33,18 @@ BOOL KvIoAccess::CallECProtocol(int read, DWORD address, BYTE* data) {
     return ec(device_, read, address, 0, 0, data);
 }
 
+// Without the library nothing of the sequence would be sent: no lock either.
+bool KvIoAccess::BeginConfigSequence() {
+    if (!Export<PFN_IoProtocol>(module_, "IoProtocol")) return false;
+    sequence_ = portlock::AcquireSequenceLock();
+    return sequence_ != nullptr;
+}
+
+void KvIoAccess::EndConfigSequence() {
+    portlock::ReleaseSequenceLock(sequence_);
+    sequence_ = nullptr;
+}
+
 BOOL StartBeep(HwmAccess& io, BYTE high, BYTE low) {
     if (!io.Available()) return FALSE;
     io.LockedIoProtocol(0, 0x43, 0xB6, nullptr);  // channel 2, low then high byte, square wave

@@ -90,6 +90,9 @@ BOOL CSIO_ITE_IT8720F::DetectIT8720F(const ChipInfo* chip) {
         return FALSE;
     if (((high << 8) | low) != 0x9012) return FALSE;
 
+    // From the first key byte to the exit write no other program's
+    // configuration sequence may come in between (nor ours into another's).
+    if (!context_.io->BeginConfigSequence()) return FALSE;
     static const BYTE kKey[4] = {0x87, 0x01, 0x55, 0x55};
     for (BYTE b : kKey) context_.io->LockedIoProtocol(0, configIndexAddr_, b, nullptr);
 
@@ -97,12 +100,14 @@ BOOL CSIO_ITE_IT8720F::DetectIT8720F(const ChipInfo* chip) {
     bool idRead = ReadConfig(didOffset_, &idHigh) && ReadConfig(static_cast<BYTE>(didOffset_ + 1), &idLow);
     if (!idRead || ((idHigh << 8) | idLow) != 0x8720) {
         WriteConfig(CFG_EXIT, 0x02);
+        context_.io->EndConfigSequence();
         return FALSE;
     }
 
     uint32_t board = context_.BoardType();
     if (board == 2) BoardType2Setup();
     WriteConfig(CFG_EXIT, 0x02);
+    context_.io->EndConfigSequence();
 
     ModifyMonitor(REG_CONFIG, 0xFF, 0x01);  // start monitoring
     WriteMonitor(REG_ADC_ENABLE, 0xFF);     // every voltage input on

@@ -42,23 +42,16 @@ bool ReadEcVcoreIndex(ChipBus& bus, const EcVcoreMode& mode, int32_t* index) {
 
 BOOL WriteEcVcore(ChipBus& bus, const EcVcoreMode& mode, int32_t index) {
     ChipAccess& io = *bus.io;
-    if (mode.direct) {
-        EcWrite(io, EC_VCORE_REQUEST, 1);
-        BOOL ok = EcWrite(io, EC_VCORE_DIRECT, static_cast<BYTE>(index & 0xFF));
-        EcWrite(io, EC_VCORE_REQUEST, 1);
-        return ok;
-    }
+    if (mode.direct) return EcWrite(io, EC_VCORE_DIRECT, static_cast<BYTE>(index & 0xFF)) && EcWrite(io, EC_VCORE_REQUEST, 1);
     if (mode.locked) return TRUE;
     // Up to 1.600 V the VID code alone; above it VID code 2 and the offset
     // above 1.600 V in 10 mV steps, which the controller reads back at 0xC4E.
+    // The offset is applied first: while another VID code runs it changes
+    // nothing, under VID code 2 it lowers the core or sets the new value.
     BYTE offset = index > 176 ? static_cast<BYTE>(index - 176) : 0;
     BYTE vid = index > 176 ? 2 : static_cast<BYTE>(178 - index);
-    EcWrite(io, EC_VCORE_DIRECT, offset);
-    EcWrite(io, EC_VCORE_REQUEST, 2);
-    EcWrite(io, EC_VID_REQUEST, 2);
-    BOOL ok = EcWrite(io, EC_VCORE_VID, vid);
-    EcWrite(io, EC_VID_REQUEST, 2);
-    return ok;
+    return EcWrite(io, EC_VCORE_DIRECT, offset) && EcWrite(io, EC_VCORE_REQUEST, 2) && EcWrite(io, EC_VCORE_VID, vid) &&
+           EcWrite(io, EC_VID_REQUEST, 2);
 }
 
 BOOL WriteEcRail(ChipBus& bus, DWORD reg, uint8_t code) {
@@ -67,11 +60,10 @@ BOOL WriteEcRail(ChipBus& bus, DWORD reg, uint8_t code) {
     BYTE bit = static_cast<BYTE>(1u << (reg - EC_RAIL_FIRST));
     BYTE request = 0;
     if (!EcRead(io, EC_RAIL_REQUEST, &request)) return FALSE;
-    EcWrite(io, EC_RAIL_REQUEST, static_cast<BYTE>(request & ~bit));
-    BOOL ok = EcWrite(io, reg, code);
+    BOOL cleared = EcWrite(io, EC_RAIL_REQUEST, static_cast<BYTE>(request & ~bit));
+    if (!EcWrite(io, reg, code)) return FALSE;
     if (!EcRead(io, EC_RAIL_REQUEST, &request)) return FALSE;
-    EcWrite(io, EC_RAIL_REQUEST, static_cast<BYTE>(request | bit));
-    return ok;
+    return EcWrite(io, EC_RAIL_REQUEST, static_cast<BYTE>(request | bit)) && cleared;
 }
 
 }  // namespace oc

@@ -20,13 +20,16 @@ float VT1115MReadVid(ChipBus& bus, CVT1115M& rec, int32_t* index, bool* read) {
     return 0.0f;
 }
 
-void VT1115MWriteVid(ChipBus& bus, CVT1115M& rec, uint8_t code) {
-    if (code >= 125) return;
+bool VT1115MWriteVid(ChipBus& bus, CVT1115M& rec, uint8_t code) {
+    if (code >= 125) return false;
     // The chip takes register 0x18 only inside this unlock sequence.
     const BYTE seq[13][2] = {{0x1D, 0x55}, {0x19, 0x00}, {0x1D, 0x55}, {0x29, 0x29}, {0x1D, 0x00},
                              {0x1D, 0x55}, {0x1D, 0x00}, {0x1D, 0x55}, {0x1D, 0x00}, {0x19, 0x00},
                              {0x18, code}, {0x1D, 0x55}, {0x19, 0x10}};
-    for (const auto& w : seq) SmbusWriteByte(*bus.io, bus.smbusBase, rec.slave, w[0], w[1]);
+    // A write that did not go breaks the sequence; the rest is not sent.
+    for (const auto& w : seq)
+        if (!SmbusWriteByte(*bus.io, bus.smbusBase, rec.slave, w[0], w[1])) return false;
+    return true;
 }
 
 }  // namespace oc

@@ -2,6 +2,7 @@
 
 #include "kvio_exports.h"
 #include "port_lock.h"
+#include "sequence_lock.h"
 
 namespace oc {
 
@@ -54,6 +55,18 @@ BOOL KvIoChipAccess::CallMsrProtocol(int read, DWORD reg, DWORD* low, DWORD* hig
     auto fn = Export<PFN_MsrProtocol>("MsrProtocol");
     if (!fn) return FALSE;
     return fn(device_, read, reg, low, high);
+}
+
+// Without the library nothing of the sequence would be sent: no lock either.
+bool KvIoChipAccess::BeginConfigSequence() {
+    if (!Export<PFN_IoProtocol>("IoProtocol")) return false;
+    sequence_ = portlock::AcquireSequenceLock();
+    return sequence_ != nullptr;
+}
+
+void KvIoChipAccess::EndConfigSequence() {
+    portlock::ReleaseSequenceLock(sequence_);
+    sequence_ = nullptr;
 }
 
 }  // namespace oc

@@ -31,6 +31,11 @@ public:
     virtual BOOL CallMemoryProtocol(int read, DWORD address, DWORD unitSize, DWORD count, void* data) = 0;
     // A model-specific register in two halves.
     virtual BOOL CallMsrProtocol(int read, DWORD reg, DWORD* low, DWORD* high) = 0;
+    // The lock of a Super I/O configuration sequence, held from the first
+    // key byte to the exit write (sequence_lock.h). false: not had in time;
+    // the sequence is then not entered. Not nested; one thread at a time.
+    virtual bool BeginConfigSequence() = 0;
+    virtual void EndConfigSequence() = 0;
 };
 
 // Through KvIoDll's exports, each looked up by name at every call. A missing
@@ -49,6 +54,8 @@ public:
     BOOL CallPciProtocol(int read, WORD bus, WORD device, WORD function, BYTE reg, DWORD* data) override;
     BOOL CallMemoryProtocol(int read, DWORD address, DWORD unitSize, DWORD count, void* data) override;
     BOOL CallMsrProtocol(int read, DWORD reg, DWORD* low, DWORD* high) override;
+    bool BeginConfigSequence() override;
+    void EndConfigSequence() override;
 
 private:
     template <typename Fn>
@@ -57,6 +64,7 @@ private:
     HMODULE module_;
     HANDLE device_;
     DWORD smbusType_;
+    HANDLE sequence_ = nullptr;  // the held sequence lock
 };
 
 // Register-level helpers shared by the chip drivers.

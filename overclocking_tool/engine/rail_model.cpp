@@ -180,29 +180,26 @@ void CMBTypeManager::BuildType1() {
     rails_[2].modules.push_back(std::make_unique<CuP6262>(2, 0x60));
     rails_[2].index = 1;
     rails_[2].highIndex = 63;
-    // Rail 3: KorOne channel 5 with the IT8720F's range switch.
+    // Rail 3: KorOne channel 5 with the IT8720F's range switch. The range
+    // is known only when the GPIO base was read, the output that switches it
+    // enabled and its pin read; a base that could not be read tells nothing
+    // (the output is then left as it is).
     {
         VoltageRail& r = rails_[3];
         auto kor = std::make_unique<CKorOne>();
         const int32_t channels[2] = {5, 6};
-        KorOneInit(bus_, *kor, channels, 6);
+        bool driving = KorOneInit(bus_, *kor, channels, 6);
         auto sio = std::make_unique<CIT8720F>();
-        IT8720FReadGpioBase(bus_, *sio);
-        IT8720FEnableGpio(bus_, *sio);
-        int32_t rangeBase = 0;
-        bool rangeKnown = true;
-        if (sio->gpioBase != 0) {
-            bool low = false;
-            rangeKnown = IT8720FReadRangeBit(bus_, *sio, &low);
-            rangeBase = rangeKnown && !low ? 16 : 0;
-        }
+        bool low = false;
+        bool rangeKnown = IT8720FReadGpioBase(bus_, *sio) && IT8720FEnableGpio(bus_, *sio) &&
+                          IT8720FReadRangeBit(bus_, *sio, &low);
         int32_t level = 0;
         bool levelKnown = KorOneReadLevel(bus_, *kor, &level);
         r.modules.push_back(std::move(kor));
         r.modules.push_back(std::move(sio));
         r.table = TableA();
         r.highIndex = 31;
-        r.index = rangeKnown && levelKnown ? (rangeBase | level) : -1;
+        r.index = driving && rangeKnown && levelKnown ? ((low ? 0 : 16) | level) : -1;
     }
     // Rail 4: uP6262 channel 3.
     {
@@ -218,9 +215,9 @@ void CMBTypeManager::BuildType1() {
         VoltageRail& r = rails_[5];
         auto kor = std::make_unique<CKorOne>();
         const int32_t channels[2] = {7, 8};
-        KorOneInit(bus_, *kor, channels, 8);
+        bool driving = KorOneInit(bus_, *kor, channels, 8);
         int32_t level = 0;
-        bool read = KorOneReadLevel(bus_, *kor, &level);
+        bool read = KorOneReadLevel(bus_, *kor, &level) && driving;
         r.modules.push_back(std::move(kor));
         r.table.assign(TableA().begin(), TableA().begin() + 16);
         r.highIndex = 15;
@@ -272,7 +269,7 @@ void CMBTypeManager::BuildType2() {
     }
     // The KorTwo rails in rail order: a code outside the rail's range is
     // brought inside and written back, but only when the chip answered; a
-    // rail whose chip did not answer stays unknown.
+    // rail whose chip did not answer, or did not take the code, stays unknown.
     for (int rail = 1; rail < 8; ++rail) {
         const KorTwoRail* k = nullptr;
         for (const KorTwoRail& c : kKorTwoRails)
@@ -285,7 +282,7 @@ void CMBTypeManager::BuildType2() {
         int c = code;
         if (c < k->lowCode || c > k->highCode) {
             c = c < k->lowCode ? k->lowCode : k->highCode;
-            if (read) KorTwoWriteLevel(bus_, *kor, static_cast<uint8_t>(c));
+            if (read) read = KorTwoWriteLevel(bus_, *kor, static_cast<uint8_t>(c)) != FALSE;
         }
         r.modules.push_back(std::move(kor));
         for (int code2 = k->lowCode; code2 <= k->highCode; ++code2) {
@@ -361,6 +358,66 @@ void CMBTypeManager::StepRail(int row, RailGroup group, int up) {
     if (next >= r.lowIndex && next <= r.highIndex) SetIndex(rail, next);
 }
 
+// What the chips of a rail hold now, as an index (-1: unknown), read after
+// a write that did not go through as a whole. Board type 1's rail 3 keeps
+// the range it knows: a switch that failed leaves it unknown, and its port,
+// which may read all ones without answering, is not asked again.
+int32_t CMBTypeManager::ReadRail(int rail) {
+    int32_t index = -1;
+    switch (builtType_) {
+        case 1:
+            switch (rail) {
+                case 0: {
+                    int32_t level = 0;
+                    if (IT8266RReadLevel(bus_, *Module<CIT8266R>(0), &level)) index = level;
+                    break;
+                }
+                case 1: {
+                    bool read = false;
+                    VT1115MReadVid(bus_, *Module<CVT1115M>(1), &index, &read);
+                    if (!read) index = -1;
+                    break;
+                }
+                case 3: {
+                    int32_t level = 0;
+                    int8_t range = Module<CIT8720F>(3, 1)->rangeBit;
+                    if (range >= 0 && KorOneReadPair(bus_, *Module<CKorOne>(3, 0), &level))
+                        index = (range ? 0 : 16) | level;
+                    break;
+                }
+                case 5: {
+                    int32_t level = 0;
+                    if (KorOneReadPair(bus_, *Module<CKorOne>(5), &level)) index = level;
+                    break;
+                }
+            }
+            break;
+        case 2:
+            for (const KorTwoRail& k : kKorTwoRails) {
+                uint8_t code = 0;
+                if (k.rail == rail && KorTwoReadLevel(bus_, *Module<CKorTwo>(rail), &code) && code >= k.lowCode &&
+                    code <= k.highCode)
+                    index = code - k.lowCode;
+            }
+            break;
+        case 4: {
+            // As at the start: a reading outside the range shows at its end.
+            const VoltageRail& r = rails_[rail];
+            bool read = false;
+            if (rail == 0) {
+                read = ReadEcVcoreIndex(bus_, ecMode_, &index);
+            } else {
+                BYTE code = 0;
+                read = EcRead(*bus_.io, kEcRails[rail].reg + 8, &code) != FALSE;
+                index = code - kEcRails[rail].lowCode;
+            }
+            index = !read ? -1 : index < r.lowIndex ? r.lowIndex : index > r.highIndex ? r.highIndex : index;
+            break;
+        }
+    }
+    return index;
+}
+
 void CMBTypeManager::ApplyRail(int rail) {
     if (!Current() || rail < 0 || rail >= static_cast<int>(rails_.size())) return;
     VoltageRail& r = rails_[rail];
@@ -371,12 +428,13 @@ void CMBTypeManager::ApplyRail(int rail) {
                 case 0:
                     if (known) {
                         uint32_t word = ((r.index & 1) << 6) | (((r.index >> 1) & 1) << 8) | (((r.index >> 2) & 1) << 9);
-                        IT8266RWriteLevel(bus_, *Module<CIT8266R>(0), word);
+                        if (!IT8266RWriteLevel(bus_, *Module<CIT8266R>(0), word)) SetIndex(0, ReadRail(0));
                     }
                     break;
                 case 1:
-                    if (known && r.index <= kVidHighIndex)
-                        VT1115MWriteVid(bus_, *Module<CVT1115M>(1), static_cast<uint8_t>(r.index + 2));
+                    if (known && r.index <= kVidHighIndex &&
+                        !VT1115MWriteVid(bus_, *Module<CVT1115M>(1), static_cast<uint8_t>(r.index + 2)))
+                        SetIndex(1, ReadRail(1));
                     if (owner_) owner_->LaunchFrontPanelTool();
                     break;
                 case 2:
@@ -386,33 +444,62 @@ void CMBTypeManager::ApplyRail(int rail) {
                     break;
                 case 3:
                     if (known) {
+                        CKorOne& kor = *Module<CKorOne>(3, 0);
+                        CIT8720F& sio = *Module<CIT8720F>(3, 1);
+                        // A level that does not drive the channel, or a range
+                        // that cannot be switched from a known one: nothing goes.
+                        if (!kor.driving || !sio.gpioEnabled || sio.rangeBit < 0) {
+                            SetIndex(3, -1);
+                            break;
+                        }
                         // The level and the range are two writes; between them the rail
                         // runs at one of them with the other's old setting. Into the low
                         // range the range goes first, into the high one the level: the
                         // state between then never lies above both the old and the new
-                        // voltage, whatever the old setting was.
+                        // voltage, whatever the old setting was. The level that depends
+                        // on the new range goes only once the range is switched.
                         const bool low = r.index < 16;
-                        if (low) IT8720FSetGpio(bus_, *Module<CIT8720F>(3, 1), true);
-                        KorOneWriteLevel(bus_, *Module<CKorOne>(3, 0), static_cast<uint8_t>(r.index & 15));
-                        if (!low) IT8720FSetGpio(bus_, *Module<CIT8720F>(3, 1), false);
+                        const uint8_t level = static_cast<uint8_t>(r.index & 15);
+                        bool ok = low ? IT8720FSetGpio(bus_, sio, true) && KorOneWriteLevel(bus_, kor, level)
+                                      : KorOneWriteLevel(bus_, kor, level) && IT8720FSetGpio(bus_, sio, false);
+                        if (!ok) SetIndex(3, ReadRail(3));
                     }
                     break;
                 case 5:
-                    if (known) KorOneWriteLevel(bus_, *Module<CKorOne>(5), static_cast<uint8_t>(r.index & 15));
+                    if (known) {
+                        CKorOne& kor = *Module<CKorOne>(5);
+                        if (!kor.driving)
+                            SetIndex(5, -1);
+                        else if (!KorOneWriteLevel(bus_, kor, static_cast<uint8_t>(r.index & 15)))
+                            SetIndex(5, ReadRail(5));
+                    }
                     break;
             }
             break;
         case 2:
             for (const KorTwoRail& k : kKorTwoRails)
-                if (k.rail == rail && known)
-                    KorTwoWriteLevel(bus_, *Module<CKorTwo>(rail), static_cast<uint8_t>(r.index + k.lowCode));
+                if (k.rail == rail && known &&
+                    !KorTwoWriteLevel(bus_, *Module<CKorTwo>(rail), static_cast<uint8_t>(r.index + k.lowCode)))
+                    SetIndex(rail, ReadRail(rail));
             break;
         case 4:
             if (!known) break;
-            if (rail == 0)
-                WriteEcVcore(bus_, ecMode_, r.index);
-            else
+            if (rail == 0) {
+                if (!ecMode_.direct && ecMode_.locked) break;  // nothing is written
+                // In VID mode the VID register reads back what was asked for,
+                // not what the core runs at: after a request that failed the
+                // core's setting is not known.
+                if (!WriteEcVcore(bus_, ecMode_, r.index) && !ecMode_.direct) {
+                    SetIndex(0, -1);
+                    break;
+                }
+            } else {
                 WriteEcRail(bus_, kEcRails[rail].reg, static_cast<uint8_t>(r.index + kEcRails[rail].lowCode));
+            }
+            // A write the controller did not answer looks like one that
+            // went, and a request it was not asked to apply changes nothing:
+            // what counts is what it reads back.
+            SetIndex(rail, ReadRail(rail));
             break;
     }
 }

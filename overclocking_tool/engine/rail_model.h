@@ -46,7 +46,8 @@ public:
     bool RailKnown(int row, RailGroup group) const;
     // One step up (1) or down (0); changes only the target.
     void StepRail(int row, RailGroup group, int up);
-    // Writes rail n's index to its chip.
+    // Writes rail n's index to its chip. When the chip did not take all of
+    // it, the rail takes what the chip reads back, or becomes unknown.
     void ApplyRail(int rail);
     // The front panel's code for an item, in millivolts; with apply set the
     // rail takes it and Apply is pressed. -999 for board type 1 item 0
@@ -75,6 +76,7 @@ private:
     bool Current() const;
     float ValueAt(int rail, int32_t index) const;
     void SetIndex(int rail, int32_t index);
+    int32_t ReadRail(int rail);
     void BuildType1();
     void BuildType2();
     void BuildType4();

@@ -636,6 +636,8 @@ void CVolAdjPanelWnd::ApplyAllRails() {
             ::Sleep(50);
         }
     }
+    // A rail whose chip did not take the write shows what it holds, or N/A.
+    RefreshTargets();
 }
 
 void CVolAdjPanelWnd::OnVolChangeNotify() {

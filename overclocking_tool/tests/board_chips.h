@@ -23,12 +23,24 @@ inline void Type1Chips(FakeChips& c) {
 
 inline Lines KorOneModeTrace() { return {"S 5E 09?", "S 5E 09=00", "S 5E 09?", "S 5E 0A=08"}; }
 
-inline Lines It8720fStartTrace() {
-    return {"P 2E=87",    "P 2E=01",    "P 2E=55",    "P 2E=55",    "I 2E 07?",   "I 2E 07=07", "I 2E 62?",
-            "I 2E 63?",   "I 2E 07=00", "I 2E 02?",   "I 2E 02=02", "P 2E=87",    "P 2E=01",    "P 2E=55",
-            "P 2E=55",    "I 2E 07?",   "I 2E 07=07", "I 2E 26?",   "I 2E 26=08", "I 2E C1?",   "I 2E C1=08",
-            "I 2E C9?",   "I 2E C9=08", "I 2E 07=00", "I 2E 02?",   "I 2E 02=02"};
+// The two configuration sequences (the GPIO base, the output enabled), each
+// under the sequence lock, on logical device 7 read back once selected.
+inline Lines It8720fKey() { return {"L+", "P 2E=87", "P 2E=01", "P 2E=55", "P 2E=55"}; }
+inline Lines It8720fOnGpio(const Lines& body, BYTE savedLdn = 0) {
+    return Concat({{"I 2E 07?", "I 2E 07=07", "I 2E 07?"}, body, {Hex("I 2E 07=%02X", savedLdn)}});
 }
+inline Lines It8720fExit() { return {"I 2E 02=02", "L-"}; }
+inline Lines It8720fBaseTrace(BYTE savedLdn = 0) {
+    return Concat({It8720fKey(), It8720fOnGpio({"I 2E 62?", "I 2E 63?"}, savedLdn), It8720fExit()});
+}
+inline Lines It8720fEnableTrace(const char* reg26 = "08", BYTE savedLdn = 0) {
+    return Concat({It8720fKey(),
+                   It8720fOnGpio({"I 2E 26?", std::string("I 2E 26=") + reg26, "I 2E C1?", "I 2E C1=08", "I 2E C9?",
+                                  "I 2E C9=08"},
+                                 savedLdn),
+                   It8720fExit()});
+}
+inline Lines It8720fStartTrace() { return Concat({It8720fBaseTrace(), It8720fEnableTrace()}); }
 
 inline Lines Type1StartTrace() {
     return Concat({{"S 6E 00?", "S 6E 00=08", "S 6E 00=00", "S 6E 12?", "S 6E 13?", "S E0 18?"}, KorOneModeTrace(),

@@ -213,6 +213,8 @@ public:
     BOOL CallPciProtocol(int, WORD, WORD, WORD, BYTE, DWORD*) override { return FALSE; }
     BOOL CallMemoryProtocol(int, DWORD, DWORD, DWORD, void*) override { return FALSE; }
     BOOL CallMsrProtocol(int, DWORD, DWORD*, DWORD*) override { return FALSE; }
+    bool BeginConfigSequence() override { return true; }
+    void EndConfigSequence() override {}
 };
 
 LPARAM Request(int code, int item) { return static_cast<LPARAM>((static_cast<DWORD>(code) << 16) | item); }

@@ -8,7 +8,8 @@
 //   "I 2E 07?"  "I 2E 07=07"   indexed register
 //   "P 2E=87"  "P A01?"        port (under the port lock)
 //   "C 0:0.0 48?"  "M FED14C00?"  "R 10?"   PCI, memory, MSR reads
-// A failed access ends in " !".
+//   "L+"  "L-"                 the Super I/O sequence lock taken, released
+// A failed access ends in " !"; a lock not had is "L+ !".
 #pragma once
 
 #include <cstdio>
@@ -62,6 +63,8 @@ public:
     std::set<BYTE> refuseWrites;  // slaves that answer reads but refuse writes
     std::set<DWORD> failEc, failPorts, failIndexed, failMemory;
     bool failPci = false, failMsr = false;
+    bool refuseSequenceLock = false;  // the sequence lock is not had in time
+    bool inSequence = false;
     // An SMBus access fails when this answers true for its line (without the
     // " !"), e.g. only the first reads of one register.
     std::function<bool(const std::string& line)> failSmbusWhen;
@@ -71,6 +74,8 @@ public:
 
     // Called after every SMBus write that succeeded (under the fake's lock).
     std::function<void(BYTE slave, BYTE command, BYTE count)> afterSmbusWrite;
+    // Called after every access with its line (without " !"; under the lock).
+    std::function<void(const std::string& line)> afterAccess;
     // Guards everything: the clock thread and a test may both reach the fake.
     std::recursive_mutex mu;
     template <typename Fn>
@@ -199,8 +204,21 @@ public:
         return ok;
     }
 
+    bool BeginConfigSequence() override {
+        std::lock_guard<std::recursive_mutex> hold(mu);
+        inSequence = !refuseSequenceLock;
+        Log("L+", inSequence);
+        return inSequence;
+    }
+    void EndConfigSequence() override {
+        std::lock_guard<std::recursive_mutex> hold(mu);
+        inSequence = false;
+        Log("L-", true);
+    }
+
 private:
     void Log(std::string line, bool ok) {
+        if (afterAccess) afterAccess(line);
         if (!ok) line += " !";
         log.push_back(line);
     }

@@ -115,9 +115,10 @@ TEST(RailStart, Type1VidWrittenOnlyToAChipThatAnswered) {
             c.Slave(0xE0)[0x18] = 0x7F;
             c.refuseWrites.insert(0xE0);
         });
-        int writes = 0;
-        for (const std::string& l : t.chips.log) writes += l.rfind("S E0 18=", 0) == 0;
-        EXPECT_EQ(2, writes) << "at most two tries";
+        // Each try ends at its first write, which the chip refuses.
+        int tries = 0;
+        for (const std::string& l : t.chips.log) tries += l == "S E0 1D=55 !";
+        EXPECT_EQ(2, tries) << "at most two tries";
         EXPECT_EQ(-1, t.Index(1));
     }
     {
@@ -215,12 +216,19 @@ TEST(RailStart, FailedStartReadsLeaveTheRailUnknown) {
          [](FakeChips& c) { c.failSmbusWhen = [](const std::string& l) { return l == "S 5E 05?"; }; }, {3}, -1, 0, 0,
          {}},
         {"IT8720F range bit", 1, [](FakeChips& c) { c.failPorts = {0xA01}; }, {3}, -1, 0, 0, {}},
+        // The configuration ports refused: no GPIO base, which is no low range.
+        {"IT8720F configuration", 1, [](FakeChips& c) { c.failPorts = {0x2E}; }, {3}, -1, 0, 0, {}},
+        {"IT8720F GPIO base", 1, [](FakeChips& c) { c.failIndexed = {0x62}; }, {3}, -1, 0, 0, {}},
+        {"IT8720F output", 1, [](FakeChips& c) { c.failIndexed = {0xC9}; }, {3}, -1, 0, 0, {}},
+        {"KorOne mode", 1,
+         [](FakeChips& c) { c.failSmbusWhen = [](const std::string& l) { return l == "S 5E 0A=08"; }; }, {3, 5}, -1,
+         0, 0, {}},
         {"KorTwo", 2, [](FakeChips& c) { c.failSlaves = {0x54}; }, {2, 4, 5, 6}, 2, 4, 2, {"S 54 02=76"}},
         {"KorTwo register 3", 2,
          [](FakeChips& c) { c.failSmbusWhen = [](const std::string& l) { return l == "S 54 03?"; }; }, {4}, -1, 0, 0,
          {}},
         {"VID 0xC91", 4, [](FakeChips& c) { c.failEc = {0xC91}; }, {0}, 0, 102, 0,
-         {"E C46=00", "E CAB=02", "E CA9=02", "E C91=4C", "E CA9=02"}},
+         {"E C46=00", "E CAB=02", "E C91=4C", "E CA9=02", "E C91?"}},
         {"mode 0xCFD", 4, [](FakeChips& c) { c.failEc = {0xCFD}; }, {0}, -1, 0, 0, {}},
         {"lock 0xC90", 4, [](FakeChips& c) { c.failEc = {0xC90}; }, {0}, -1, 0, 0, {}},
         {"direct, 0xC4E", 4,
@@ -228,11 +236,11 @@ TEST(RailStart, FailedStartReadsLeaveTheRailUnknown) {
              c.ec[0xCFD] = 1;
              c.failEc = {0xC4E};
          },
-         {0}, 0, 100, 0, {"E CAB=01", "E C46=64", "E CAB=01"}},
+         {0}, 0, 100, 0, {"E C46=64", "E CAB=01", "E C4E?"}},
         {"rail 1 0xC4A", 4, [](FakeChips& c) { c.failEc = {0xC4A}; }, {1}, 1, 0, 1,
-         {"E CAF?", "E CAF=00", "E C42=4A", "E CAF?", "E CAF=04"}},
+         {"E CAF?", "E CAF=00", "E C42=4A", "E CAF?", "E CAF=04", "E C4A?"}},
         {"all", 4, [](FakeChips& c) { c.failEc = {0xCFD, 0xC90, 0xC91, 0xC4A, 0xC4B, 0xC49, 0xC48, 0xC4C, 0xC4D}; },
-         {0, 1, 2, 3, 4, 5, 6}, 3, 5, 3, {"E CAF?", "E CAF=00", "E C41=89", "E CAF?", "E CAF=02"}},
+         {0, 1, 2, 3, 4, 5, 6}, 3, 5, 3, {"E CAF?", "E CAF=00", "E C41=89", "E CAF?", "E CAF=02", "E C49?"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,6 +254,7 @@ TEST(RailStart, FailedStartReadsLeaveTheRailUnknown) {
         chips->failSlaves.clear();
         chips->failEc.clear();
         chips->failPorts.clear();
+        chips->failIndexed.clear();
         chips->failSmbusWhen = nullptr;
         std::vector<int> unknown;
         for (RailGroup g : {RailGroupCpu, RailGroupChipset, RailGroupMemory}) {
@@ -351,13 +360,14 @@ TEST(RailApply, WritesEachRailsCode) {
         Lines trace;
         int launches;
     } cases[] = {
-        {1, 0, 5, {"S 6E 12?", "S 6E 13?", "S 6E 12=40", "S 6E 13=02"}, 0},
+        {1, 0, 5, {"S 6E 12?", "S 6E 13?", "S 6E 13=02", "S 6E 12=40"}, 0},  // level 3 -> 5: 19 first
         {1, 1, 74, {"S E0 1D=55", "S E0 19=00", "S E0 1D=55", "S E0 29=29", "S E0 1D=00", "S E0 1D=55",
                     "S E0 1D=00", "S E0 1D=55", "S E0 1D=00", "S E0 19=00", "S E0 18=4C", "S E0 1D=55",
                     "S E0 19=10"}, 1},
         {1, 2, 40, {}, 1},
-        {1, 3, 15, {"P A01?", "P A01=08", "S 5E 05=FF", "S 5E 06=FF"}, 0},   // low range: GPIO set first
-        {1, 3, 16, {"S 5E 05=00", "S 5E 06=00", "P A01?", "P A01=00"}, 0},   // high range: GPIO clear
+        // Low range: GPIO set (and read back) first; high range: GPIO cleared last.
+        {1, 3, 15, {"P A01?", "P A01=08", "P A01?", "S 5E 05=FF", "S 5E 06=FF"}, 0},
+        {1, 3, 16, {"S 5E 05=00", "S 5E 06=00", "P A01?", "P A01=00", "P A01?"}, 0},
         {1, 4, 9, {}, 1},
         {1, 5, 4, {"S 5E 07=44", "S 5E 08=44"}, 0},
         {1, 6, 9, {}, 1},
@@ -367,11 +377,12 @@ TEST(RailApply, WritesEachRailsCode) {
         {2, 5, 1, {"S 54 04=78"}, 0},
         {2, 6, 34, {"S 54 01=99"}, 0},
         {2, 7, 3, {}, 0},
-        {4, 0, 176, {"E C46=00", "E CAB=02", "E CA9=02", "E C91=02", "E CA9=02"}, 0},
-        {4, 0, 180, {"E C46=04", "E CAB=02", "E CA9=02", "E C91=02", "E CA9=02"}, 0},
-        {4, 1, 0, {"E CAF?", "E CAF=00", "E C42=4A", "E CAF?", "E CAF=04"}, 0},
-        {4, 3, 62, {"E CAF?", "E CAF=00", "E C41=C2", "E CAF?", "E CAF=02"}, 0},
-        {4, 6, 43, {"E CAF?", "E CAF=00", "E C45=61", "E CAF?", "E CAF=20"}, 0},
+        // Board type 4: what the controller took is read back.
+        {4, 0, 176, {"E C46=00", "E CAB=02", "E C91=02", "E CA9=02", "E C91?", "E C4E?"}, 0},
+        {4, 0, 180, {"E C46=04", "E CAB=02", "E C91=02", "E CA9=02", "E C91?", "E C4E?"}, 0},
+        {4, 1, 0, {"E CAF?", "E CAF=00", "E C42=4A", "E CAF?", "E CAF=04", "E C4A?"}, 0},
+        {4, 3, 62, {"E CAF?", "E CAF=00", "E C41=C2", "E CAF?", "E CAF=02", "E C49?"}, 0},
+        {4, 6, 43, {"E CAF?", "E CAF=00", "E C45=61", "E CAF?", "E CAF=20", "E C4D?"}, 0},
     };
     for (const Case& c : cases) {
         auto t = Model::Of(c.type);
@@ -413,6 +424,67 @@ TEST(RailApply, Rail3NeverPassesAboveBothEnds) {
         float ceiling = std::max(TableA()[c.from], TableA()[c.to]);
         for (float v : volts) EXPECT_LE(v, ceiling);
     }
+}
+
+// A write that did not go through as a whole: the rail takes what its chip
+// reads back, or becomes unknown; a range that cannot be switched gets no
+// level written that depends on it.
+TEST(RailApply, AWriteThatDidNotGoLeavesTheRailAtWhatTheChipHolds) {
+    struct Case {
+        const char* name;
+        int rail;
+        int32_t from, to;
+        std::function<void(FakeChips&)> fault;
+        Lines trace;
+        int32_t after;
+    } cases[] = {
+        {"IT8266R second register", 0, 3, 4,
+         [](FakeChips& c) { c.failSmbusWhen = [](const std::string& l) { return l == "S 6E 12=00"; }; },
+         {"S 6E 12?", "S 6E 13?", "S 6E 13=02", "S 6E 12=00 !", "S 6E 12?", "S 6E 13?"}, 5},
+        {"VT1115M sequence", 1, 74, 73,
+         [](FakeChips& c) { c.failSmbusWhen = [](const std::string& l) { return l == "S E0 29=29"; }; },
+         {"S E0 1D=55", "S E0 19=00", "S E0 1D=55", "S E0 29=29 !", "S E0 18?"}, 74},
+        // From the high range into the low one with the GPIO port refused:
+        // no level goes that the high range would make 2.883 V.
+        {"rail 3 range port refused", 3, 20, 15, [](FakeChips& c) { c.failPorts = {0xA01}; }, {"P A01? !"}, -1},
+        {"rail 3 range not switched", 3, 20, 15,
+         [](FakeChips& c) {
+             c.afterAccess = [&c](const std::string& l) {
+                 if (l == "P A01=08") c.ports[0xA01] = 0x00;
+             };
+         },
+         {"P A01?", "P A01=08", "P A01?"}, -1},
+        {"rail 3 level after the switch", 3, 20, 15,
+         [](FakeChips& c) { c.failSmbusWhen = [](const std::string& l) { return l == "S 5E 06=FF"; }; },
+         {"P A01?", "P A01=08", "P A01?", "S 5E 05=FF", "S 5E 06=FF !", "S 5E 05?", "S 5E 06?"}, -1},
+        {"rail 3 level into the high range", 3, 4, 20,
+         [](FakeChips& c) { c.failSmbusWhen = [](const std::string& l) { return l == "S 5E 05=44"; }; },
+         {"S 5E 05=44 !", "S 5E 05?", "S 5E 06?"}, 4},
+        {"rail 5 half a pair", 5, 9, 10,
+         [](FakeChips& c) { c.failSmbusWhen = [](const std::string& l) { return l == "S 5E 08=AA"; }; },
+         {"S 5E 07=AA", "S 5E 08=AA !", "S 5E 07?", "S 5E 08?"}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = Model::Of(1);
+        const_cast<VoltageRail*>(t->m->Rail(c.rail))->index = c.from;
+        t->m->ApplyRail(c.rail);
+        ASSERT_EQ(c.from, t->Index(c.rail));
+        t->chips.Take();
+        c.fault(t->chips);
+        const_cast<VoltageRail*>(t->m->Rail(c.rail))->index = c.to;
+        t->m->ApplyRail(c.rail);
+        EXPECT_EQ(Joined(c.trace), Joined(t->chips.Take()));
+        EXPECT_EQ(c.after, t->Index(c.rail));
+        if (c.after < 0) EXPECT_FLOAT_EQ(0.0f, t->m->Rail(c.rail)->value) << "shown as N/A";
+    }
+    auto t = Model::Of(2);
+    t->chips.Take();
+    t->chips.refuseWrites.insert(0x54);
+    const_cast<VoltageRail*>(t->m->Rail(2))->index = 10;
+    t->m->ApplyRail(2);
+    EXPECT_EQ(Joined({"S 54 02=7C !", "S 54 02?"}), Joined(t->chips.Take()));
+    EXPECT_EQ(150 - 114, t->Index(2)) << "the code the chip still holds";
 }
 
 // ---- the front panel's codes ----
@@ -545,11 +617,11 @@ TEST(RailPreset, WritesRails0To3) {
     t->m->ApplyTemperaturePreset(30, 60);
     EXPECT_FLOAT_EQ(1.0f, t->m->GetRailValue(0, RailGroupCpu));
     EXPECT_FLOAT_EQ(TableA()[6], t->m->GetRailValue(3, RailGroupCpu));
-    Lines expected = Concat({{"S 6E 12?", "S 6E 13?", "S 6E 12=40", "S 6E 13=03"},
+    Lines expected = Concat({{"S 6E 12?", "S 6E 13?", "S 6E 13=03", "S 6E 12=40"},
                              {"S E0 1D=55", "S E0 19=00", "S E0 1D=55", "S E0 29=29", "S E0 1D=00", "S E0 1D=55",
                               "S E0 1D=00", "S E0 1D=55", "S E0 1D=00", "S E0 19=00", "S E0 18=0F", "S E0 1D=55",
                               "S E0 19=10"},
-                             {"P A01?", "P A01=08", "S 5E 05=66", "S 5E 06=66"}});
+                             {"P A01?", "P A01=08", "P A01?", "S 5E 05=66", "S 5E 06=66"}});
     EXPECT_EQ(Joined(expected), Joined(t->chips.Take()));
 
     for (uint32_t type : {2u, 4u}) {

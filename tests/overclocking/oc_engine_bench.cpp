@@ -59,6 +59,8 @@ public:
         ++requests;
         return inner_->CallMsrProtocol(r, g, l, h);
     }
+    bool BeginConfigSequence() override { return inner_->BeginConfigSequence(); }
+    void EndConfigSequence() override { inner_->EndConfigSequence(); }
 
 private:
     std::shared_ptr<ChipAccess> inner_;

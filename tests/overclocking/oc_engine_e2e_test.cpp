@@ -160,7 +160,7 @@ TEST_F(OcBoard, RailsReachTheRegulators) {
     EXPECT_EQ(16, rails->Rail(3)->index);
     Trace();
     rails->ApplyRail(3);
-    EXPECT_EQ(Joined({"S 5E 05=00", "S 5E 06=00", "P 801?", "P 801=F7"}), Joined(Trace()));
+    EXPECT_EQ(Joined({"S 5E 05=00", "S 5E 06=00", "P 801?", "P 801=F7", "P 801?"}), Joined(Trace()));
     EXPECT_EQ(0u, Get(BOARD_DEV_PORT, 0x801, 0x100)) << "range pin low";
 
     Board(2);
@@ -190,7 +190,7 @@ TEST_F(OcBoard, RailsReachTheRegulators) {
     EXPECT_EQ(1640, rails->SetRailFromRemote(0, 180, true));
     Trace();
     rails->ApplyRail(0);
-    EXPECT_EQ(Joined({"E C46=04", "E CAB=02", "E CA9=02", "E C91=02", "E CA9=02"}), Joined(Trace()));
+    EXPECT_EQ(Joined({"E C46=04", "E CAB=02", "E C91=02", "E CA9=02", "E C91?", "E C4E?"}), Joined(Trace()));
     EXPECT_EQ(4u, Get(BOARD_DEV_EC, 0xC4E, 0));
     auto again = Rails();
     EXPECT_EQ(180, again->Rail(0)->index) << "read back as 176 + the offset";
@@ -470,9 +470,10 @@ TEST_F(OcBoard, RemoteCoreVoltageStaysInsideTheStepBounds) {
         EXPECT_EQ(c.answer, rails->SetRailFromRemote(0, c.code, true));
         rails->ApplyRail(0);
         const uint32_t vid = c.vid < 0 ? vidBefore : static_cast<uint32_t>(c.vid);
-        EXPECT_EQ(Joined({"E C46=" + Hex("%02X", c.code > 176 && c.vid >= 0 ? c.code - 176 : 0), "E CAB=02",
-                          "E CA9=02", "E C91=" + Hex("%02X", vid), "E CA9=02"}),
-                  Joined(Trace()));
+        Lines expected = {"E C46=" + Hex("%02X", c.code > 176 && c.vid >= 0 ? c.code - 176 : 0), "E CAB=02",
+                          "E C91=" + Hex("%02X", vid), "E CA9=02", "E C91?"};
+        if (vid == 2) expected.push_back("E C4E?");
+        EXPECT_EQ(Joined(expected), Joined(Trace()));
         EXPECT_EQ(vid, Get(BOARD_DEV_EC, 0xC91, 0));
     }
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "port_lock.h"
+#include "sequence_lock.h"
 
 namespace hwm {
 
@@ -24,6 +25,12 @@ public:
     virtual bool Available() const = 0;
     // The driver handle that InitialHWM received.
     virtual void SetDevice(HANDLE) {}
+    // The lock of a Super I/O configuration sequence, held from the first
+    // key byte to the exit write (sequence_lock.h); false: not had in time,
+    // the sequence is not entered. Without other programs on the chip (a
+    // chip of the tests' own) there is nothing to lock against.
+    virtual bool BeginConfigSequence() { return true; }
+    virtual void EndConfigSequence() {}
 };
 
 // Through KvIoDll's exports, each looked up by name at every call; a missing
@@ -40,10 +47,13 @@ public:
     BOOL CallIsaProtocol(int read, DWORD indexPort, DWORD dataPort, BYTE reg, BYTE* data) override;
     BOOL CallECProtocol(int read, DWORD address, BYTE* data) override;
     bool Available() const override { return module_ != nullptr; }
+    bool BeginConfigSequence() override;
+    void EndConfigSequence() override;
 
 private:
     HMODULE module_ = nullptr;
     HANDLE device_ = nullptr;
+    HANDLE sequence_ = nullptr;  // the held sequence lock
 };
 
 // The port lock around one port access, shared with the overclocking tool:
