@@ -32,6 +32,8 @@ public:
     bool writeByte(uint32_t address, uint8_t value) override { return bank_->bankWrite(address, value); }
     bool peek(uint32_t address, uint32_t* value) override { return claims(address) && bank_->bankPeek(address, value); }
     bool poke(uint32_t address, uint32_t value) override { return claims(address) && bank_->bankPoke(address, value); }
+    // The chip behind the window (tests reach its outputs through it).
+    EcBank* bank() const { return bank_; }
 
 private:
     EcBank* bank_;
