@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board_control.h"
@@ -184,6 +185,76 @@ TEST_F(MonitorLibrary, It8720fWrongIdentities) {
     EXPECT_EQ(0u, Get(BOARD_DEV_PORT, 0x2E, 0xFF00));
     lib.FreeHWMModel();
     EXPECT_EQ("", Joined(Trace()));
+}
+
+// The detection's configuration sequence, from its first key byte to its
+// exit, is one under the sequence lock that the overclocking tool takes
+// too. While another holds the lock the detection waits and touches no
+// configuration port; a holder that ended without letting go leaves it to
+// the next; one that never lets go fails the detection after the bounded
+// wait, without a byte of the sequence sent.
+TEST_F(MonitorLibrary, It8720fDetectionTakesTheSequenceLock) {
+    const Lines vendor = {"I 295 58?", "I 295 5B?"};
+    struct Case {
+        const char* name;
+        DWORD holdMs;    // released after; INFINITE: when the detection is over
+        bool abandoned;  // the holding thread ends without releasing it
+        int result;
+    } cases[] = {
+        {"released while the detection waits", 500, false, 1},
+        {"left by a holder that ended", 0, true, 1},
+        {"never released", INFINITE, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board(1, 1);
+        lib.Reload();
+        Open();
+        Records r(HWM_MODEL_IT8720F);
+        HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE over = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        Lines whileHeld;
+        HANDLE lock = CreateMutexW(nullptr, FALSE, HP_MUTEX_SIO_CONFIG);
+        ASSERT_NE(nullptr, lock);
+        std::thread holder([&] {
+            WaitForSingleObject(lock, INFINITE);
+            SetEvent(taken);
+            if (c.abandoned) return;  // owned by a thread that is gone: abandoned
+            if (c.holdMs != INFINITE) {
+                // Once the detection has read the vendor, it stands at the lock.
+                test_support::WaitFor(
+                    [&] {
+                        Lines more = Trace();
+                        whileHeld.insert(whileHeld.end(), more.begin(), more.end());
+                        return whileHeld.size() >= vendor.size();
+                    },
+                    30000, false);
+                Sleep(c.holdMs);
+                Lines more = Trace();
+                whileHeld.insert(whileHeld.end(), more.begin(), more.end());
+            } else {
+                WaitForSingleObject(over, INFINITE);
+            }
+            ReleaseMutex(lock);
+        });
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(taken, 10000));
+        if (c.abandoned) holder.join();
+        ClearLog();
+        EXPECT_EQ(c.result, lib.InitHWMModel(&r.info));
+        Lines trace = Trace();
+        SetEvent(over);
+        if (holder.joinable()) holder.join();
+        CloseHandle(lock);
+        CloseHandle(taken);
+        CloseHandle(over);
+        if (c.holdMs != INFINITE && !c.abandoned) {
+            EXPECT_EQ(Joined(vendor), Joined(whileHeld)) << "the vendor read, then the wait";
+            trace.insert(trace.begin(), whileHeld.begin(), whileHeld.end());
+        }
+        EXPECT_EQ(Joined(c.result ? It8720fStartTrace(1) : vendor), Joined(trace));
+        EXPECT_EQ(0u, Get(BOARD_DEV_PORT, 0x2E, 0xFF00)) << "not left in configuration mode";
+        lib.FreeHWMModel();
+    }
 }
 
 TEST_F(MonitorLibrary, It8720fFanSettingsAndRelease) {

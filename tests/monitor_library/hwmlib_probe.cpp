@@ -3,6 +3,8 @@
 //   folders                the library's load: current folder, where KvIoDll came from
 //   unload-with-job        starts the model, unloads the library without FreeHWMModel
 //   unload-after-release   starts the model, FreeHWMModel, unloads
+//   detect                 as unload-after-release, ending with 0 only when
+//                          the model started (the chip was detected)
 // The driver service must be running and the board type published.
 #include <windows.h>
 
@@ -36,7 +38,7 @@ T Fn(HMODULE m, const char* name) {
     return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(m, name)));
 }
 
-int Unload(bool releaseFirst) {
+int Unload(bool releaseFirst, int* started = nullptr) {
     HANDLE device = CreateFileW(L"\\\\.\\" HP_DRIVER_GUID, GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (device == INVALID_HANDLE_VALUE) {
@@ -56,7 +58,9 @@ int Unload(bool releaseFirst) {
     ChipInfo chip = {HWM_MODEL_IT8720F, 0, 0, 0x295, 0x296};
     VoltageSensor volts[2] = {};
     HwmInfo info = {1, &chip, 2, volts, 0, nullptr, 0, nullptr};
-    Line("init=%d", Fn<PFN_InitHWMModel>(lib, "InitHWMModel")(&info, 0x2E, 0x58, 0x20));
+    int init = Fn<PFN_InitHWMModel>(lib, "InitHWMModel")(&info, 0x2E, 0x58, 0x20);
+    if (started) *started = init;
+    Line("init=%d", init);
     Fn<PFN_GetHWMInfo>(lib, "GetHWMInfo")(&info);
     if (releaseFirst) Fn<PFN_FreeHWMModel>(lib, "FreeHWMModel")();
     FreeLibrary(lib);
@@ -86,6 +90,11 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (mode == L"unload-with-job") return Unload(false);
     if (mode == L"unload-after-release") return Unload(true);
+    if (mode == L"detect") {
+        int started = 0;
+        int code = Unload(true, &started);
+        return code ? code : started == 1 ? 0 : 6;
+    }
     Line("unknown mode");
     return 2;
 }

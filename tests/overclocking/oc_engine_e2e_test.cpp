@@ -26,6 +26,7 @@
 #include "fake_dialog.h"
 #include "golden_traces.h"
 #include "kvio_exports.h"
+#include "panel_shared.h"
 #include "test_support/driver.h"
 #include "test_support/files.h"
 #include "test_support/process.h"
@@ -449,6 +450,161 @@ TEST_F(OcBoard, Rail3AcrossItsRangesNeverPassesAboveBothEnds) {
         for (float v : volts) EXPECT_LE(v, std::max(TableA()[from], TableA()[st.to]));
         EXPECT_EQ(st.level, Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x5E), 0x105));
         EXPECT_EQ(st.pin, Get(BOARD_DEV_PORT, 0x801, 0x100));
+    }
+}
+
+// ---- board type 1's two-register and two-chip rails, from the access log ----
+
+// Rail 0 (the IT8266R) over all its levels, down and back up: its level
+// spans registers 18 and 19, and after each write of the log the level the
+// chip runs at lies between the two ends (1.450 -> 1.375 V never passes
+// level 0, 1.525 V, as writing register 18 first would).
+TEST_F(OcBoard, Rail0NeverPassesAboveBothEndsBetweenItsTwoRegisters) {
+    Board(1);
+    auto rails = Rails();
+    auto volts = [](int level) { return 1.0 + 0.075 * (7 - level); };
+    auto stepTo = [&](int up) {
+        const int32_t from = rails->Rail(0)->index;
+        uint32_t r18 = Smbus(0x6E, 18), r19 = Smbus(0x6E, 19);
+        ClearLog();
+        rails->StepRail(0, RailGroupCpu, up);
+        rails->ApplyRail(0);
+        const int32_t to = rails->Rail(0)->index;
+        Lines trace = Trace();
+        SCOPED_TRACE(testing::Message() << from << " -> " << to << "\n" << Joined(trace));
+        int writes = 0;
+        for (const std::string& l : trace) {
+            unsigned v = 0;
+            if (sscanf(l.c_str(), "S 6E 12=%x", &v) == 1)
+                r18 = v;
+            else if (sscanf(l.c_str(), "S 6E 13=%x", &v) == 1)
+                r19 = v;
+            else
+                continue;
+            ++writes;
+            int level = static_cast<int>(((r18 >> 6) & 1) | ((r19 & 3) << 1));
+            EXPECT_LE(volts(level), std::max(volts(from), volts(to)) + 1e-9) << "level " << level;
+        }
+        EXPECT_EQ(2, writes);
+        EXPECT_EQ(static_cast<uint32_t>(volts(to) * 1e6 + 0.5), Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x6E), 0x100));
+    };
+    ASSERT_EQ(7, rails->Rail(0)->index);
+    for (int i = 0; i < 7; ++i) stepTo(1);
+    ASSERT_EQ(0, rails->Rail(0)->index);
+    for (int i = 0; i < 7; ++i) stepTo(0);
+    EXPECT_EQ(7, rails->Rail(0)->index);
+}
+
+// Rail 3 left in its high range (GPIO 0x801 = 0xF7, level 3, 2.217 V), the
+// tool started again with the IT8720F's configuration ports failing: the
+// range is unknown, the rail shows no value and a step and Apply write
+// nothing to the KorOne or the GPIO port.
+TEST_F(OcBoard, Rail3WithoutItsRangeIsUnknownAndNotWritten) {
+    for (uint32_t fault : {uint32_t(BOARD_FAULT_REFUSE), uint32_t(BOARD_FAULT_NO_ANSWER)}) {
+        SCOPED_TRACE(fault == BOARD_FAULT_REFUSE ? "refused" : "unanswered");
+        Board(1);
+        {
+            auto first = Rails();
+            while (first->Rail(3)->index < 19) first->StepRail(3, RailGroupCpu, 1);
+            first->ApplyRail(3);
+        }
+        ASSERT_EQ(0xF7u, Get(BOARD_DEV_PORT, 0x801, 1)) << "the range latch";
+        ASSERT_EQ(3u, Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x5E), 0x105));
+        for (uint32_t port : {0x2Eu, 0x2Fu})
+            ASSERT_TRUE(drvtest::BoardOp(g_device, BOARD_OP_FAULT_SET, BOARD_DEV_PORT, port, 0, fault).ok);
+        ClearLog();
+        auto rails = Rails();
+        Lines start = Trace();
+        drvtest::BoardOp(g_device, BOARD_OP_FAULT_CLEAR);
+        EXPECT_FALSE(rails->RailKnown(3, RailGroupCpu)) << Joined(start);
+        EXPECT_FLOAT_EQ(0.0f, rails->GetRailValue(3, RailGroupCpu));
+        EXPECT_FALSE(WritesTo(start, "P 801")) << Joined(start);
+        rails->StepRail(3, RailGroupCpu, 1);
+        rails->ApplyRail(3);
+        Lines apply = Trace();
+        EXPECT_TRUE(apply.empty()) << Joined(apply);
+        EXPECT_EQ(0xF7u, Get(BOARD_DEV_PORT, 0x801, 1));
+        EXPECT_EQ(3u, Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x5E), 0x105));
+    }
+}
+
+// From the high range (index 20, 2.273 V) five steps down into the low one
+// (index 15, 1.950 V) with the GPIO port failing: the range cannot be
+// switched, so the level that the high range would make 2.883 V is not
+// written; the rail becomes unknown and the chips keep 2.273 V.
+TEST_F(OcBoard, Rail3LevelNotWrittenWhenItsRangeCannotBeSwitched) {
+    for (uint32_t fault : {uint32_t(BOARD_FAULT_REFUSE), uint32_t(BOARD_FAULT_NO_ANSWER)}) {
+        SCOPED_TRACE(fault == BOARD_FAULT_REFUSE ? "refused" : "unanswered");
+        Board(1);
+        auto rails = Rails();
+        while (rails->Rail(3)->index < 20) rails->StepRail(3, RailGroupCpu, 1);
+        rails->ApplyRail(3);
+        ASSERT_EQ(20, rails->Rail(3)->index);
+        for (int i = 0; i < 5; ++i) rails->StepRail(3, RailGroupCpu, 0);
+        ASSERT_EQ(15, rails->Rail(3)->index);
+        ASSERT_TRUE(drvtest::BoardOp(g_device, BOARD_OP_FAULT_SET, BOARD_DEV_PORT, 0x801, 0, fault).ok);
+        ClearLog();
+        rails->ApplyRail(3);
+        Lines trace = Trace();
+        drvtest::BoardOp(g_device, BOARD_OP_FAULT_CLEAR);
+        EXPECT_EQ(Joined({fault == BOARD_FAULT_REFUSE ? "P 801? !" : "P 801?"}), Joined(trace))
+            << "only the range was asked for";
+        EXPECT_FALSE(rails->RailKnown(3, RailGroupCpu));
+        EXPECT_EQ(4u, Get(BOARD_DEV_SMBUS, BOARD_SMBUS_ADDR(0, 0x5E), 0x105));
+        EXPECT_EQ(0u, Get(BOARD_DEV_PORT, 0x801, 0x100)) << "still the high range";
+        rails->ApplyRail(3);
+        EXPECT_TRUE(Trace().empty()) << "nothing goes to a rail of unknown range";
+    }
+}
+
+// The tool's configuration sequences take the sequence lock that the
+// monitor library takes too: while another holds it nothing is sent; a
+// holder that ended without letting go leaves it to the next; one that never
+// lets go makes the sequence fail after the bounded wait, nothing sent.
+TEST_F(OcBoard, GpioBaseSequenceTakesTheSequenceLock) {
+    const Lines base = {"P 2E=87",  "P 2E=01",  "P 2E=55",    "P 2E=55",    "I 2E 07?", "I 2E 07=07",
+                        "I 2E 07?", "I 2E 62?", "I 2E 63?",   "I 2E 07=00", "I 2E 02=02"};
+    struct Case {
+        const char* name;
+        bool release, abandoned, result;
+    } cases[] = {
+        {"released while the sequence waits", true, false, true},
+        {"left by a holder that ended", false, true, true},
+        {"never released", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board(1);
+        HANDLE lock = CreateMutexW(nullptr, FALSE, HP_MUTEX_SIO_CONFIG);
+        ASSERT_NE(nullptr, lock);
+        HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE over = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        Lines whileHeld = {"not read"};
+        std::thread holder([&] {
+            WaitForSingleObject(lock, INFINITE);
+            SetEvent(taken);
+            if (c.abandoned) return;
+            if (c.release) {
+                Sleep(500);
+                whileHeld = Trace();
+            } else {
+                WaitForSingleObject(over, INFINITE);
+            }
+            ReleaseMutex(lock);
+        });
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(taken, 10000));
+        if (c.abandoned) holder.join();
+        ClearLog();
+        ChipBus bus{io.get(), smbus.base};
+        CIT8720F rec;
+        EXPECT_EQ(c.result, IT8720FReadGpioBase(bus, rec));
+        Lines trace = Trace();
+        SetEvent(over);
+        if (holder.joinable()) holder.join();
+        for (HANDLE h : {lock, taken, over}) CloseHandle(h);
+        if (c.release) EXPECT_TRUE(whileHeld.empty()) << Joined(whileHeld);
+        EXPECT_EQ(Joined(c.result ? base : Lines{}), Joined(trace));
+        EXPECT_EQ(c.result ? 0x0800 : 0, rec.gpioBase);
     }
 }
 
