@@ -10,12 +10,14 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "board_control.h"
 #include "hwm_records.h"
+#include "board_trace.h"
 #include "slider_thumb.h"
 #include "panel_shared.h"
 #include "smbus_types.h"
@@ -646,6 +648,131 @@ TEST_F(OcWindow, CalibrationRequestAppliesThePresetAndClosesTheCalibrationTool) 
     // Rail 3 comes after the report that rail 1 brought up.
     EXPECT_TRUE(WaitFor([&] { return Smbus(0x5E, 0x105) == 4u; })) << Smbus(0x5E, 0x105);
     EXPECT_EQ(0, CalibrationWindow::exits);
+}
+
+// ---- board type 1's rail 3 without a known range ----
+
+// A message box of the process (the dialog itself, once shown, is a
+// visible "#32770" with texts too).
+HWND ReportBox(DWORD pid) {
+    struct Find {
+        DWORD pid;
+        HWND box;
+    } find = {pid, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM l) -> BOOL {
+            auto* f = reinterpret_cast<Find*>(l);
+            DWORD p = 0;
+            GetWindowThreadProcessId(w, &p);
+            if (p != f->pid || !IsWindowVisible(w) || !test_support::IsMessageBox(w)) return TRUE;
+            f->box = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    return find.box;
+}
+
+// Apply as pressed, through the report of the front panel tool that rail 1
+// asks for (not installed here); the board's log of it up to rail 5's level,
+// which comes after rail 3.
+std::vector<BoardLogEntry> ApplyThroughReport(HWND dialog, DWORD pid) {
+    drvtest::ReadLog(g_device, true);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1317, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 1317)));
+    HWND box = nullptr;
+    EXPECT_TRUE(WaitFor([&] { return (box = ReportBox(pid)) != nullptr; })) << "no report";
+    if (box) test_support::PressButton(box);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); })) << "the report stayed";
+    std::vector<BoardLogEntry> log;
+    EXPECT_TRUE(WaitFor([&] {
+        for (const BoardLogEntry& e : drvtest::ReadLog(g_device, true)) log.push_back(e);
+        return std::any_of(log.begin(), log.end(), [](const BoardLogEntry& e) {
+            return e.kind == IOCMD_SMBUS_WRITE && (e.address & 0xFF) == 0x5E && e.reg == 8;
+        });
+    })) << "rail 5 was not written:\n" << octest::Joined(octest::BoardLines(log));
+    return log;
+}
+
+// Writes to the rail's chips in a log: KorOne channels 5/6, the GPIO port.
+int Rail3Writes(const std::vector<BoardLogEntry>& log) {
+    int n = 0;
+    for (const BoardLogEntry& e : log) {
+        bool korOne = e.kind == IOCMD_SMBUS_WRITE && (e.address & 0xFF) == 0x5E && (e.reg == 5 || e.reg == 6);
+        bool gpio = e.kind == IOCMD_PORT_WRITE && e.address == 0x801;
+        n += korOne || gpio;
+    }
+    return n;
+}
+
+// As the audit drove it. Left in the high range (level 3, 2.217 V)
+// by an earlier run, the tool started again with the IT8720F's
+// configuration ports refused: the CPU PLL row shows N/A, its up arrow steps
+// nothing and Apply writes nothing to its chips. Then, started with its
+// range read, stepped from 2.273 V five steps down into the low range while
+// the GPIO port refuses: Apply writes no level (the high range would make
+// it 2.883 V) and the row shows N/A again.
+TEST_F(OcWindow, Rail3WithoutAKnownRangeShowsNAAndIsNotWritten) {
+    const int kRow = 3;  // CPU PLL
+    Board(1, &kRails1);
+    auto set = [](uint32_t port, uint32_t reg, uint32_t value) {
+        ASSERT_TRUE(drvtest::RegSet(g_device, BOARD_DEV_PORT, port, reg, value));
+    };
+    set(0x2E, 0x26, 0x0B);  // pin of the range as GPIO, simple I/O and output on, latch low
+    set(0x2E, 0x7C1, 0x08);
+    set(0x2E, 0x7C9, 0x08);
+    set(0x801, 1, 0xF7);
+    ASSERT_EQ(0u, Get(BOARD_DEV_PORT, 0x801, 0x100)) << "the high range";
+    for (uint32_t port : {0x2Eu, 0x2Fu})
+        ASSERT_TRUE(drvtest::BoardOp(g_device, BOARD_OP_FAULT_SET, BOARD_DEV_PORT, port, 0, BOARD_FAULT_REFUSE).ok);
+    drvtest::ReadLog(g_device, true);
+    Launch();
+    // The rails are read once the last one's level is (rail 5, KorOne channel 7).
+    std::vector<BoardLogEntry> start;
+    EXPECT_TRUE(WaitFor([&] {
+        for (const BoardLogEntry& e : drvtest::ReadLog(g_device, true)) start.push_back(e);
+        return std::any_of(start.begin(), start.end(), [](const BoardLogEntry& e) {
+            return e.kind == IOCMD_SMBUS_READ && (e.address & 0xFF) == 0x5E && e.reg == 7;
+        });
+    }));
+    drvtest::BoardOp(g_device, BOARD_OP_FAULT_CLEAR);
+    EXPECT_EQ(0, Rail3Writes(start));
+    ShowAt();
+    HWND cpu = Descendant(dialog, 1320);
+    ASSERT_NE(nullptr, cpu);
+    RECT target = RowBox(cpu, kRow, 260, 360);
+    ASSERT_TRUE(test_support::WaitUntilStill(target, 5000, false));
+    const std::vector<DWORD> na = Pixels(target);
+    test_support::SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\octool_rail3_unknown.bmp");
+    ClickArrow(cpu, kRow, true, false);
+    EXPECT_EQ(na, Pixels(target)) << "an unknown rail does not step";
+    std::vector<BoardLogEntry> log = ApplyThroughReport(dialog, pid);
+    EXPECT_EQ(0, Rail3Writes(log));
+    EXPECT_EQ(3u, Smbus(0x5E, 0x105));
+    EXPECT_EQ(0u, Get(BOARD_DEV_PORT, 0x801, 0x100));
+    EndTool();
+
+    // Started again, the range readable: 2.217 V (index 19) up to 2.273 V.
+    Launch();
+    ShowAt();
+    cpu = Descendant(dialog, 1320);
+    HWND panel = GetParent(GetParent(cpu));
+    target = RowBox(cpu, kRow, 260, 360);
+    ASSERT_TRUE(test_support::WaitUntilStill(target, 5000, false));
+    EXPECT_NE(na, Pixels(target)) << "the rail shows its voltage";
+    ClickArrow(cpu, kRow, true, true);
+    ApplyThroughReport(dialog, pid);
+    ASSERT_EQ(4u, Smbus(0x5E, 0x105));
+    ASSERT_EQ(0u, Get(BOARD_DEV_PORT, 0x801, 0x100));
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(1, SendMessageW(panel, 0x526, 0, 1320 << 16 | kRow));
+    ClickArrow(cpu, kRow, false, true);  // the fifth step down: 1.950 V in the low range
+    ASSERT_TRUE(drvtest::BoardOp(g_device, BOARD_OP_FAULT_SET, BOARD_DEV_PORT, 0x801, 0, BOARD_FAULT_REFUSE).ok);
+    log = ApplyThroughReport(dialog, pid);
+    drvtest::BoardOp(g_device, BOARD_OP_FAULT_CLEAR);
+    EXPECT_EQ(0, Rail3Writes(log)) << "no level without the range switched";
+    EXPECT_EQ(4u, Smbus(0x5E, 0x105));
+    EXPECT_EQ(0u, Get(BOARD_DEV_PORT, 0x801, 0x100)) << "still the high range: 2.273 V";
+    EXPECT_TRUE(WaitFor([&] { return Pixels(target) == na; }, 10000)) << "the row does not show N/A";
+    test_support::SaveScreen(std::wstring(HP_BUILD_DIR) + L"\\octool_rail3_not_switched.bmp");
+    EndTool();
 }
 
 // ---- Apply, resume, exit ----
