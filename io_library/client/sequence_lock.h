@@ -27,4 +27,25 @@ HANDLE AcquireSequenceLock(DWORD waitMs = kSequenceWaitMs);
 // Releases and closes a handle AcquireSequenceLock answered (null: nothing).
 void ReleaseSequenceLock(HANDLE held);
 
+// The lock as a member of an access object: taken by one sequence at a time,
+// released by the same thread.
+class SequenceLock {
+public:
+    SequenceLock() = default;
+    SequenceLock(const SequenceLock&) = delete;
+    SequenceLock& operator=(const SequenceLock&) = delete;
+    ~SequenceLock() { Release(); }
+    bool Acquire() {
+        held_ = AcquireSequenceLock();
+        return held_ != nullptr;
+    }
+    void Release() {
+        ReleaseSequenceLock(held_);
+        held_ = nullptr;
+    }
+
+private:
+    HANDLE held_ = nullptr;
+};
+
 }  // namespace portlock

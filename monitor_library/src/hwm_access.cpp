@@ -34,16 +34,9 @@ BOOL KvIoAccess::CallECProtocol(int read, DWORD address, BYTE* data) {
 }
 
 // Without the library nothing of the sequence would be sent: no lock either.
-bool KvIoAccess::BeginConfigSequence() {
-    if (!Export<PFN_IoProtocol>(module_, "IoProtocol")) return false;
-    sequence_ = portlock::AcquireSequenceLock();
-    return sequence_ != nullptr;
-}
+bool KvIoAccess::BeginConfigSequence() { return Export<PFN_IoProtocol>(module_, "IoProtocol") && sequence_.Acquire(); }
 
-void KvIoAccess::EndConfigSequence() {
-    portlock::ReleaseSequenceLock(sequence_);
-    sequence_ = nullptr;
-}
+void KvIoAccess::EndConfigSequence() { sequence_.Release(); }
 
 BOOL StartBeep(HwmAccess& io, BYTE high, BYTE low) {
     if (!io.Available()) return FALSE;

@@ -2,7 +2,6 @@
 
 #include "kvio_exports.h"
 #include "port_lock.h"
-#include "sequence_lock.h"
 
 namespace oc {
 
@@ -58,15 +57,8 @@ BOOL KvIoChipAccess::CallMsrProtocol(int read, DWORD reg, DWORD* low, DWORD* hig
 }
 
 // Without the library nothing of the sequence would be sent: no lock either.
-bool KvIoChipAccess::BeginConfigSequence() {
-    if (!Export<PFN_IoProtocol>("IoProtocol")) return false;
-    sequence_ = portlock::AcquireSequenceLock();
-    return sequence_ != nullptr;
-}
+bool KvIoChipAccess::BeginConfigSequence() { return Export<PFN_IoProtocol>("IoProtocol") && sequence_.Acquire(); }
 
-void KvIoChipAccess::EndConfigSequence() {
-    portlock::ReleaseSequenceLock(sequence_);
-    sequence_ = nullptr;
-}
+void KvIoChipAccess::EndConfigSequence() { sequence_.Release(); }
 
 }  // namespace oc

@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include "sequence_lock.h"
+
 namespace oc {
 
 class ChipAccess {
@@ -64,7 +66,7 @@ private:
     HMODULE module_;
     HANDLE device_;
     DWORD smbusType_;
-    HANDLE sequence_ = nullptr;  // the held sequence lock
+    portlock::SequenceLock sequence_;
 };
 
 // Register-level helpers shared by the chip drivers.

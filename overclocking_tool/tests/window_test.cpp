@@ -18,6 +18,7 @@
 #include "board_control.h"
 #include "hwm_records.h"
 #include "board_trace.h"
+#include "panel_stand_in.h"
 #include "slider_thumb.h"
 #include "panel_shared.h"
 #include "smbus_types.h"
@@ -46,33 +47,17 @@ using test_support::MoveCursorTo;
 
 // ---- the panel's side: driver, published blocks, registry ----
 
-HANDLE g_device = INVALID_HANDLE_VALUE;
-HANDLE g_inherited = nullptr;  // the same device, inheritable, as the panel hands it on
-HANDLE g_boardMapping = nullptr;
-volatile uint32_t* g_boardType = nullptr;
-HANDLE g_smbusMapping = nullptr;
+octest::PanelStandIn g_panel;
+HANDLE& g_device = g_panel.device;
+HANDLE& g_inherited = g_panel.inherited;  // the same device, inheritable, as the panel hands it on
+volatile uint32_t*& g_boardType = g_panel.boardType;
 HANDLE g_sensorMapping = nullptr;
 HwmShareBlock* g_sensors = nullptr;
 
 class Environment : public ::testing::Environment {
 public:
     void SetUp() override {
-        drvtest::RemoveService();
-        ASSERT_EQ(0u, drvtest::InstallAndStart(drvtest::DriverPath()));
-        g_device = drvtest::OpenDevice();
-        ASSERT_NE(INVALID_HANDLE_VALUE, g_device);
-        ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), g_device, GetCurrentProcess(), &g_inherited, 0, TRUE,
-                                    DUPLICATE_SAME_ACCESS));
-
-        g_boardMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, HP_MAP_BOARD_TYPE);
-        ASSERT_NE(nullptr, g_boardMapping);
-        g_boardType = static_cast<volatile uint32_t*>(MapViewOfFile(g_boardMapping, FILE_MAP_ALL_ACCESS, 0, 0, 4));
-        g_smbusMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, HP_MAP_SMBUS_INFO);
-        ASSERT_NE(nullptr, g_smbusMapping);
-        if (auto* info = static_cast<SmbusInfo*>(MapViewOfFile(g_smbusMapping, FILE_MAP_ALL_ACCESS, 0, 0, 8))) {
-            *info = {BOARD_SMBUS0_BASE, BOARD_SMBUS1_BASE, SMBUS_TYPE_INTEL};
-            UnmapViewOfFile(info);
-        }
+        ASSERT_NO_FATAL_FAILURE(g_panel.Open());
         g_sensorMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(HwmShareBlock),
                                              HP_MAP_HWM_INFO);
         ASSERT_NE(nullptr, g_sensorMapping);
@@ -92,12 +77,7 @@ public:
     void TearDown() override {
         if (g_sensors) UnmapViewOfFile(g_sensors);
         if (g_sensorMapping) CloseHandle(g_sensorMapping);
-        if (g_smbusMapping) CloseHandle(g_smbusMapping);
-        if (g_boardType) UnmapViewOfFile(const_cast<uint32_t*>(g_boardType));
-        if (g_boardMapping) CloseHandle(g_boardMapping);
-        if (g_inherited) CloseHandle(g_inherited);
-        if (g_device != INVALID_HANDLE_VALUE) CloseHandle(g_device);
-        drvtest::RemoveService();
+        g_panel.Close();
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kRailKey);
         test_support::RemoveTree(kRoot);
     }
@@ -242,29 +222,10 @@ protected:
     }
 
     HANDLE StartTool(const std::wstring& token, DWORD* outPid = nullptr) {
-        std::wstring exe = ToolFolder() + L"Overclocking.exe";
-        std::wstring cmd = L"\"" + exe + L"\"" + token;
-        STARTUPINFOW si = {sizeof(si)};
-        PROCESS_INFORMATION pi = {};
-        if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
-            return nullptr;
-        CloseHandle(pi.hThread);
-        if (outPid) *outPid = pi.dwProcessId;
-        return pi.hProcess;
+        return octest::StartWithToken(ToolFolder() + L"Overclocking.exe", token, outPid);
     }
-    static std::wstring Token(HANDLE handle) {
-        return std::wstring(L" -") + HP_TOKEN_WORD + L"," + HP_TOKEN_NUMBER + L"," +
-               std::to_wstring(reinterpret_cast<INT_PTR>(handle)) + L",";
-    }
-    HWND WindowOf(DWORD owner) {
-        HWND w = nullptr;
-        while ((w = FindWindowExW(nullptr, w, HP_DIALOG_CLASS, HP_TITLE_OC)) != nullptr) {
-            DWORD p = 0;
-            GetWindowThreadProcessId(w, &p);
-            if (p == owner) return w;
-        }
-        return nullptr;
-    }
+    static std::wstring Token(HANDLE handle) { return octest::LaunchToken(handle); }
+    HWND WindowOf(DWORD owner) { return octest::ToolWindowOf(owner); }
     // Starts the tool with the inherited driver handle and waits for its window.
     void Launch() {
         process = StartTool(Token(g_inherited), &pid);

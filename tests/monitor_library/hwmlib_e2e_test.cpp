@@ -21,6 +21,7 @@
 #include "panel_shared.h"
 #include "registry_fixture.h"
 #include "test_support/files.h"
+#include "test_support/held_mutex.h"
 #include "test_support/process.h"
 #include "trace_lines.h"
 
@@ -197,13 +198,13 @@ TEST_F(MonitorLibrary, It8720fDetectionTakesTheSequenceLock) {
     const Lines vendor = {"I 295 58?", "I 295 5B?"};
     struct Case {
         const char* name;
-        DWORD holdMs;    // released after; INFINITE: when the detection is over
-        bool abandoned;  // the holding thread ends without releasing it
+        DWORD releaseMs;  // released this long after the detection stands at the lock; 0: not meanwhile
+        bool abandoned;   // the holding thread ends without releasing it
         int result;
     } cases[] = {
         {"released while the detection waits", 500, false, 1},
         {"left by a holder that ended", 0, true, 1},
-        {"never released", INFINITE, false, 0},
+        {"never released", 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,43 +212,30 @@ TEST_F(MonitorLibrary, It8720fDetectionTakesTheSequenceLock) {
         lib.Reload();
         Open();
         Records r(HWM_MODEL_IT8720F);
-        HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        HANDLE over = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        Lines whileHeld;
-        HANDLE lock = CreateMutexW(nullptr, FALSE, HP_MUTEX_SIO_CONFIG);
-        ASSERT_NE(nullptr, lock);
-        std::thread holder([&] {
-            WaitForSingleObject(lock, INFINITE);
-            SetEvent(taken);
-            if (c.abandoned) return;  // owned by a thread that is gone: abandoned
-            if (c.holdMs != INFINITE) {
-                // Once the detection has read the vendor, it stands at the lock.
-                test_support::WaitFor(
-                    [&] {
-                        Lines more = Trace();
-                        whileHeld.insert(whileHeld.end(), more.begin(), more.end());
-                        return whileHeld.size() >= vendor.size();
-                    },
-                    30000, false);
-                Sleep(c.holdMs);
-                Lines more = Trace();
-                whileHeld.insert(whileHeld.end(), more.begin(), more.end());
-            } else {
-                WaitForSingleObject(over, INFINITE);
-            }
-            ReleaseMutex(lock);
-        });
-        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(taken, 10000));
-        if (c.abandoned) holder.join();
+        test_support::HeldMutex held(HP_MUTEX_SIO_CONFIG);
+        ASSERT_TRUE(held.Held());
+        if (c.abandoned) held.Abandon();
         ClearLog();
+        Lines whileHeld;
+        std::thread releaser;
+        if (c.releaseMs) {
+            releaser = std::thread([&] {
+                // Once the detection has read the vendor, it stands at the lock.
+                auto more = [&] {
+                    Lines l = Trace();
+                    whileHeld.insert(whileHeld.end(), l.begin(), l.end());
+                };
+                test_support::WaitFor([&] { return more(), whileHeld.size() >= vendor.size(); }, 30000, false);
+                Sleep(c.releaseMs);
+                more();
+                held.Release();
+            });
+        }
         EXPECT_EQ(c.result, lib.InitHWMModel(&r.info));
+        if (releaser.joinable()) releaser.join();
+        held.Release();
         Lines trace = Trace();
-        SetEvent(over);
-        if (holder.joinable()) holder.join();
-        CloseHandle(lock);
-        CloseHandle(taken);
-        CloseHandle(over);
-        if (c.holdMs != INFINITE && !c.abandoned) {
+        if (c.releaseMs) {
             EXPECT_EQ(Joined(vendor), Joined(whileHeld)) << "the vendor read, then the wait";
             trace.insert(trace.begin(), whileHeld.begin(), whileHeld.end());
         }

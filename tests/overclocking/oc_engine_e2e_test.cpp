@@ -29,6 +29,7 @@
 #include "panel_shared.h"
 #include "test_support/driver.h"
 #include "test_support/files.h"
+#include "test_support/held_mutex.h"
 #include "test_support/process.h"
 
 using namespace oc;
@@ -575,34 +576,25 @@ TEST_F(OcBoard, GpioBaseSequenceTakesTheSequenceLock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Board(1);
-        HANDLE lock = CreateMutexW(nullptr, FALSE, HP_MUTEX_SIO_CONFIG);
-        ASSERT_NE(nullptr, lock);
-        HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        HANDLE over = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        Lines whileHeld = {"not read"};
-        std::thread holder([&] {
-            WaitForSingleObject(lock, INFINITE);
-            SetEvent(taken);
-            if (c.abandoned) return;
-            if (c.release) {
+        test_support::HeldMutex held(HP_MUTEX_SIO_CONFIG);
+        ASSERT_TRUE(held.Held());
+        if (c.abandoned) held.Abandon();
+        Lines whileHeld;
+        std::thread releaser;
+        if (c.release) {
+            releaser = std::thread([&] {
                 Sleep(500);
                 whileHeld = Trace();
-            } else {
-                WaitForSingleObject(over, INFINITE);
-            }
-            ReleaseMutex(lock);
-        });
-        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(taken, 10000));
-        if (c.abandoned) holder.join();
-        ClearLog();
+                held.Release();
+            });
+        }
         ChipBus bus{io.get(), smbus.base};
         CIT8720F rec;
         EXPECT_EQ(c.result, IT8720FReadGpioBase(bus, rec));
+        if (releaser.joinable()) releaser.join();
+        held.Release();
         Lines trace = Trace();
-        SetEvent(over);
-        if (holder.joinable()) holder.join();
-        for (HANDLE h : {lock, taken, over}) CloseHandle(h);
-        if (c.release) EXPECT_TRUE(whileHeld.empty()) << Joined(whileHeld);
+        EXPECT_TRUE(whileHeld.empty()) << "sent while the lock was held:\n" << Joined(whileHeld);
         EXPECT_EQ(Joined(c.result ? base : Lines{}), Joined(trace));
         EXPECT_EQ(c.result ? 0x0800 : 0, rec.gpioBase);
     }

@@ -19,6 +19,7 @@
 
 #include "board_control.h"
 #include "board_trace.h"
+#include "panel_stand_in.h"
 #include "panel_shared.h"
 #include "smbus_types.h"
 #include "test_support/driver.h"
@@ -37,31 +38,13 @@ std::wstring ToolFolder() { return PanelFolder() + L"KCHOC\\"; }
 std::wstring ProbeFolder() { return std::wstring(kRoot) + L"\\probe\\"; }
 std::wstring BuildFile(const wchar_t* rel) { return std::wstring(HP_BUILD_DIR) + L"\\" + rel; }
 
-HANDLE g_device = INVALID_HANDLE_VALUE;
-HANDLE g_inherited = nullptr;
-HANDLE g_boardMapping = nullptr;
-volatile uint32_t* g_boardType = nullptr;
-HANDLE g_smbusMapping = nullptr;
+octest::PanelStandIn g_panel;
 
 class Environment : public ::testing::Environment {
 public:
     void SetUp() override {
-        drvtest::RemoveService();
-        ASSERT_EQ(0u, drvtest::InstallAndStart(drvtest::DriverPath()));
-        g_device = drvtest::OpenDevice();
-        ASSERT_NE(INVALID_HANDLE_VALUE, g_device);
-        ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), g_device, GetCurrentProcess(), &g_inherited, 0, TRUE,
-                                    DUPLICATE_SAME_ACCESS));
-        g_boardMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, HP_MAP_BOARD_TYPE);
-        ASSERT_NE(nullptr, g_boardMapping);
-        g_boardType = static_cast<volatile uint32_t*>(MapViewOfFile(g_boardMapping, FILE_MAP_ALL_ACCESS, 0, 0, 4));
-        *g_boardType = 1;
-        g_smbusMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, HP_MAP_SMBUS_INFO);
-        ASSERT_NE(nullptr, g_smbusMapping);
-        if (auto* info = static_cast<SmbusInfo*>(MapViewOfFile(g_smbusMapping, FILE_MAP_ALL_ACCESS, 0, 0, 8))) {
-            *info = {BOARD_SMBUS0_BASE, BOARD_SMBUS1_BASE, SMBUS_TYPE_INTEL};
-            UnmapViewOfFile(info);
-        }
+        ASSERT_NO_FATAL_FAILURE(g_panel.Open());
+        *g_panel.boardType = 1;
         test_support::RemoveTree(kRoot);
         test_support::MakeFolders(L"C:\\", L"octool sequences\\HaldenPanel2\\KCHOC\\Skin");
         test_support::MakeFolders(L"C:\\", L"octool sequences\\probe");
@@ -81,49 +64,12 @@ public:
         ASSERT_TRUE(test_support::CopyTree(BuildFile(L"assets\\overclocking_tool\\Skin"), ToolFolder() + L"Skin"));
     }
     void TearDown() override {
-        if (g_smbusMapping) CloseHandle(g_smbusMapping);
-        if (g_boardType) UnmapViewOfFile(const_cast<uint32_t*>(g_boardType));
-        if (g_boardMapping) CloseHandle(g_boardMapping);
-        if (g_inherited) CloseHandle(g_inherited);
-        if (g_device != INVALID_HANDLE_VALUE) CloseHandle(g_device);
-        drvtest::RemoveService();
+        g_panel.Close();
         test_support::RemoveTree(kRoot);
     }
 };
 
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
-
-// "exe" args in exe's folder; the process, or null with *error set.
-HANDLE Launch(const std::wstring& exe, const std::wstring& args, bool inherit, DWORD* pid, DWORD* error) {
-    std::wstring cmd = L"\"" + exe + L"\" " + args;
-    std::wstring dir = exe.substr(0, exe.find_last_of(L'\\'));
-    STARTUPINFOW si = {sizeof(si)};
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, inherit, 0, nullptr, dir.c_str(), &si, &pi)) {
-        *error = GetLastError();
-        return nullptr;
-    }
-    CloseHandle(pi.hThread);
-    *pid = pi.dwProcessId;
-    return pi.hProcess;
-}
-
-HANDLE StartTool(DWORD* pid, DWORD* error) {
-    return Launch(ToolFolder() + L"Overclocking.exe",
-                  std::wstring(L"-") + HP_TOKEN_WORD + L"," + HP_TOKEN_NUMBER + L"," +
-                      std::to_wstring(reinterpret_cast<INT_PTR>(g_inherited)) + L",",
-                  true, pid, error);
-}
-
-HWND WindowOf(DWORD owner) {
-    HWND w = nullptr;
-    while ((w = FindWindowExW(nullptr, w, HP_DIALOG_CLASS, HP_TITLE_OC)) != nullptr) {
-        DWORD p = 0;
-        GetWindowThreadProcessId(w, &p);
-        if (p == owner) return w;
-    }
-    return nullptr;
-}
 
 // The configuration sequences each program makes on board type 1 from the
 // power-on state: the monitor's detection (chip id at 0x20/0x21), the
@@ -196,8 +142,8 @@ TEST(ConfigSequences, MonitorAndToolStartedTogetherNeverInterleave) {
     for (int round = 0; round < kRounds; ++round) {
         const DWORD offset = static_cast<DWORD>(round % 21) * 2;
         SCOPED_TRACE(testing::Message() << "round " << round << ": the monitor " << offset << " ms after the tool");
-        ASSERT_TRUE(drvtest::BoardOp(g_device, BOARD_OP_SELECT, 0, 0, 0, 1).ok);
-        drvtest::ReadLog(g_device, true);
+        ASSERT_TRUE(drvtest::BoardOp(g_panel.device, BOARD_OP_SELECT, 0, 0, 0, 1).ok);
+        drvtest::ReadLog(g_panel.device, true);
 
         // The monitor's stand-in loads the library, starts the model (the
         // chip's detection), releases it and ends with 0 when it started.
@@ -205,9 +151,10 @@ TEST(ConfigSequences, MonitorAndToolStartedTogetherNeverInterleave) {
         // same time, would hold it open.)
         DWORD toolPid = 0, probePid = 0, toolError = 0, probeError = 0;
         const DWORD t0 = GetTickCount();
-        HANDLE tool = StartTool(&toolPid, &toolError);
+        HANDLE tool = octest::StartWithToken(ToolFolder() + L"Overclocking.exe", octest::LaunchToken(g_panel.inherited),
+                                             &toolPid, &toolError);
         Sleep(offset);
-        HANDLE probe = Launch(ProbeFolder() + L"hwmlib_probe.exe", L"detect", false, &probePid, &probeError);
+        HANDLE probe = octest::StartWithToken(ProbeFolder() + L"hwmlib_probe.exe", L" detect", &probePid, &probeError);
         EXPECT_NE(nullptr, tool) << "error " << toolError;
         ASSERT_NE(nullptr, probe) << "error " << probeError;
 
@@ -218,7 +165,7 @@ TEST(ConfigSequences, MonitorAndToolStartedTogetherNeverInterleave) {
         bool gap = false;
         long toolAt = -1, monitorAt = -1;
         auto drain = [&] {
-            for (const BoardLogEntry& e : drvtest::ReadLog(g_device, true)) {
+            for (const BoardLogEntry& e : drvtest::ReadLog(g_panel.device, true)) {
                 gap |= next && e.sequence != next;
                 next = e.sequence + 1;
                 log.push_back(e);
@@ -231,7 +178,7 @@ TEST(ConfigSequences, MonitorAndToolStartedTogetherNeverInterleave) {
         bool started = test_support::WaitFor(
             [&] {
                 drain();
-                if (!window) window = WindowOf(toolPid);
+                if (!window) window = octest::ToolWindowOf(toolPid);
                 return window && Check(log).toolEnable >= 1 && test_support::Ended(probe);
             },
             60000, false, 2);

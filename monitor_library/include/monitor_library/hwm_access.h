@@ -53,7 +53,7 @@ public:
 private:
     HMODULE module_ = nullptr;
     HANDLE device_ = nullptr;
-    HANDLE sequence_ = nullptr;  // the held sequence lock
+    portlock::SequenceLock sequence_;
 };
 
 // The port lock around one port access, shared with the overclocking tool:
