@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -210,6 +211,7 @@ TEST(RailWrites, NoStateBetweenTwoWritesAboveTheHigherEnd) {
                 }
             }
         }
+        printf("%s: %d transitions\n", s.name, pairs);
         EXPECT_GT(pairs, 0);
         EXPECT_EQ(0, writesToUp6262) << "the uP6262 channels are never written";
         EXPECT_EQ(0, b.sim.unlockedConfigAccesses);
@@ -365,6 +367,7 @@ TEST(RailWrites, EachAccessFailedInTurn) {
             if (ChipVolts(plan.sim, s.type, t.rail).empty()) continue;
             SweepOperation(s, &t, &sweep);
         }
+        printf("%s: %d runs with one access failed\n", s.name, sweep.runs);
         EXPECT_GT(sweep.runs, 100);
         for (const std::string& f : sweep.failures) ADD_FAILURE() << f;
     }
