@@ -21,8 +21,9 @@ struct VoltageRail {
     std::vector<std::unique_ptr<CKRPowerModule>> modules;  // owned
     float value = 0;           // volts, or millivolts for board type 2's rails 0 and 1
     std::vector<float> table;  // empty when the rail uses another table
-    // -1 while unknown: the start read failed (or gave no valid setting)
-    // and neither a remote setting nor the preset has chosen one yet. An
+    // -1 while unknown: the start read failed (or gave no valid setting),
+    // or a write did not go through and the chips could not be read back,
+    // and neither a remote setting nor the preset has chosen one since. An
     // unknown rail is not stepped and nothing is written to its chips.
     int32_t index = 0;
     int32_t lowIndex = 0;      // the index range steps and remote codes keep to

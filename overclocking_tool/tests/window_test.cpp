@@ -724,7 +724,10 @@ TEST_F(OcWindow, Rail3WithoutAKnownRangeShowsNAAndIsNotWritten) {
     ASSERT_EQ(4u, Smbus(0x5E, 0x105));
     ASSERT_EQ(0u, Get(BOARD_DEV_PORT, 0x801, 0x100));
     for (int i = 0; i < 4; ++i) ASSERT_EQ(1, SendMessageW(panel, 0x526, 0, 1320 << 16 | kRow));
-    ClickArrow(cpu, kRow, false, true);  // the fifth step down: 1.950 V in the low range
+    // The fifth step down, 1.950 V in the low range, by the down arrow once
+    // it shows the pointer (the up arrow keeps it until its timer sees it go).
+    HoverArrow(cpu, kRow, false);
+    ClickArrow(cpu, kRow, false, true);
     ASSERT_TRUE(drvtest::BoardOp(g_device, BOARD_OP_FAULT_SET, BOARD_DEV_PORT, 0x801, 0, BOARD_FAULT_REFUSE).ok);
     log = ApplyThroughReport(dialog, pid);
     drvtest::BoardOp(g_device, BOARD_OP_FAULT_CLEAR);
