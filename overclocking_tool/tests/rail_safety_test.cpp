@@ -89,7 +89,7 @@ struct Start {
 };
 
 // Board type 1 left by an earlier run of the tool in the high range
-// (rail 3 at index 19, 2.217 V), as the audit found it.
+// (rail 3 at index 19, 2.217 V).
 void HighRange(SimBoard& sim) {
     uint32_t type = 1;
     CMBTypeManager m(nullptr, sim, &type, BOARD_SMBUS0_BASE);
@@ -225,8 +225,8 @@ struct Transition {
     int32_t from, to;
 };
 
-// Steps at both ends and in the middle of each rail, and the jumps the
-// issue's audit and the ranges make interesting.
+// Steps at both ends and in the middle of each rail, and the jumps across
+// rail 0's register boundaries, rail 3's ranges and the core's VID code 2.
 std::vector<Transition> TransitionsOf(const CMBTypeManager& m, uint32_t type, bool direct) {
     std::vector<Transition> t;
     for (int r = 0; r < m.RailCount(); ++r) {

@@ -664,7 +664,7 @@ int Rail3Writes(const std::vector<BoardLogEntry>& log) {
     return n;
 }
 
-// As the audit drove it. Left in the high range (level 3, 2.217 V)
+// Driven as a user does it. Left in the high range (level 3, 2.217 V)
 // by an earlier run, the tool started again with the IT8720F's
 // configuration ports refused: the CPU PLL row shows N/A, its up arrow steps
 // nothing and Apply writes nothing to its chips. Then, started with its
