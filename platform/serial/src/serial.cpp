@@ -209,6 +209,7 @@ LONG CSerialEx::Close() {
     StopListener(kCloseWaitMs);
     ::EnterCriticalSection(&m_heldLock);
     m_heldCount = 0;
+    m_heldErrors = 0;
     LONG result = CSerial::Close();
     ::LeaveCriticalSection(&m_heldLock);
     return result;
@@ -229,10 +230,11 @@ LONG CSerialEx::Read(void* data, size_t size, DWORD* read, LPOVERLAPPED, DWORD) 
     return ReadStamped(data, size, read, nullptr);
 }
 
-LONG CSerialEx::ReadStamped(void* data, size_t size, DWORD* read, DWORD* arrivals) {
+LONG CSerialEx::ReadStamped(void* data, size_t size, DWORD* read, DWORD* arrivals, DWORD* errors) {
     DWORD dummy = 0;
     if (!read) read = &dummy;
     *read = 0;
+    if (errors) *errors = 0;
     if (!IsOpen()) return Fail(ERROR_INVALID_HANDLE);
     if (!data && size) return Fail(ERROR_INVALID_PARAMETER);
     ::EnterCriticalSection(&m_heldLock);
@@ -244,6 +246,9 @@ LONG CSerialEx::ReadStamped(void* data, size_t size, DWORD* read, DWORD* arrival
     memmove(m_held, m_held + take, m_heldCount - take);
     memmove(m_heldAt, m_heldAt + take, (m_heldCount - take) * sizeof(DWORD));
     m_heldCount -= take;
+    // Errors found while taking from the driver here are this reader's.
+    if (errors) *errors = m_heldErrors | TakeErrors();
+    m_heldErrors = 0;
     // Whatever is left (or comes) is reported afresh.
     m_noticeOut = false;
     ::LeaveCriticalSection(&m_heldLock);
@@ -254,6 +259,7 @@ LONG CSerialEx::ReadStamped(void* data, size_t size, DWORD* read, DWORD* arrival
 LONG CSerialEx::Purge() {
     ::EnterCriticalSection(&m_heldLock);
     m_heldCount = 0;
+    m_heldErrors = 0;
     LONG result = CSerial::Purge();
     ::LeaveCriticalSection(&m_heldLock);
     return result;
@@ -309,6 +315,7 @@ void CSerialEx::Listen() {
         LONG peeked = PeekInput(&waiting, &errors);
         bool came = false;
         if (peeked == ERROR_SUCCESS) {
+            m_heldErrors |= errors;
             came = waiting && TakeFromDriver();
             // Decided under the lock: a read in between would leave the
             // notice with nothing to report.

@@ -123,8 +123,11 @@ public:
     LONG Read(void* data, size_t size, DWORD* read = nullptr, LPOVERLAPPED overlapped = nullptr,
               DWORD timeout = INFINITE) override;
     // Read that also gives each byte's tick of arrival (GetTickCount) in
-    // arrivals[0..*read - 1], when arrivals is given.
-    LONG ReadStamped(void* data, size_t size, DWORD* read, DWORD* arrivals);
+    // arrivals[0..*read - 1], when arrivals is given, and the line errors
+    // (CE_ bits) reported since the last read, when errors is given: a
+    // driver reports an error no later than it hands over the byte it
+    // spoiled, so the error belongs to these bytes or to earlier ones.
+    LONG ReadStamped(void* data, size_t size, DWORD* read, DWORD* arrivals, DWORD* errors = nullptr);
     // Drops the bytes held for reading too.
     LONG Purge() override;
     LONG Write(const void* data, size_t size, DWORD* written = nullptr, LPOVERLAPPED overlapped = nullptr,
@@ -157,6 +160,8 @@ private:
     BYTE m_held[kHeldBytes] = {};
     DWORD m_heldAt[kHeldBytes] = {};
     size_t m_heldCount = 0;
+    // Line errors the listener saw since the last read.
+    DWORD m_heldErrors = 0;
     // An arrival was reported and the receiver has not read since.
     std::atomic<bool> m_noticeOut{false};
     // Tick count of the last write or arrival.
