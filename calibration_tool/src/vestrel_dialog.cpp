@@ -6,6 +6,7 @@
 #include "calibration_tool/tool_state.h"
 #include "common_ui/helpers.h"
 #include "common_ui/skin_frame.h"
+#include "common_ui/tool_window.h"
 #include "panel/launch_token.h"
 #include "panel_shared.h"
 
@@ -74,7 +75,7 @@ void CVestrelDlg::PlaceWindow() {
 }
 
 void CVestrelDlg::StartOverclockingTool() {
-    if (::FindWindowW(HP_DIALOG_CLASS, HP_TITLE_OC)) return;
+    if (FindToolMainWindow(HP_TITLE_OC)) return;
     const vestrel::ToolState& tool = vestrel::Tool();
     const std::wstring path = FormatString(L"%s..\\KCHOC\\Overclocking.exe", tool.toolFolder.c_str());
     // Reported, and the start is tried all the same.
@@ -85,7 +86,7 @@ void CVestrelDlg::StartOverclockingTool() {
 
 void CVestrelDlg::AskForPreset() {
     for (int poll = 0; poll < kPolls; ++poll) {
-        if (HWND overclocking = ::FindWindowW(HP_DIALOG_CLASS, HP_TITLE_OC)) {
+        if (HWND overclocking = FindToolMainWindow(HP_TITLE_OC)) {
             ::PostMessageW(overclocking, vestrel::Tool().volChangeMessage, 0, 0);
             m_requestOut = true;
             return;

@@ -15,6 +15,7 @@
 
 #include <common_ui/helpers.h>
 #include <common_ui/png_image.h>
+#include <common_ui/tool_window.h>
 #include <fx/gdi.h>
 #include <fx/string.h>
 #include <fx/thread.h>
@@ -500,7 +501,7 @@ BOOL InitPanelGui() {
     // The hardware monitor always runs; the fifth tool too on boards with a profile store.
     ShowOrStartWithMessages(0);
     if (g.boardType != 1) ShowOrStartWithMessages(4);
-    if (HWND monitor = FindWindowW(HP_DIALOG_CLASS, HP_TITLE_HWM)) ShowWindow(monitor, SW_HIDE);
+    if (HWND monitor = FindToolMainWindow(HP_TITLE_HWM)) ShowWindow(monitor, SW_HIDE);
     return TRUE;
 }
 

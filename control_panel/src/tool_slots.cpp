@@ -3,6 +3,7 @@
 #include "panel/launch_token.h"
 
 #include <common_ui/helpers.h>
+#include <common_ui/tool_window.h>
 #include <panel_shared.h>
 #include <tlhelp32.h>
 
@@ -66,7 +67,7 @@ const ToolSlot* GetToolSlot(int slot, int boardType) {
 ShowOrStartResult ShowOrStartTool(int slot, int boardType, const std::wstring& panelFolder, HANDLE driverHandle) {
     const ToolSlot* tool = GetToolSlot(slot, boardType);
     if (!tool) return ShowOrStartResult::NoTool;
-    if (HWND running = FindWindowW(HP_DIALOG_CLASS, tool->title)) {
+    if (HWND running = FindToolMainWindow(tool->title)) {
         // A shown window may be minimised or under another window; the user
         // clicked for it, so bring it back and to the front.
         ShowWindow(running, IsIconic(running) ? SW_RESTORE : SW_SHOW);

@@ -1,5 +1,6 @@
 #include "front_panel/requests.h"
 
+#include "common_ui/tool_window.h"
 #include "panel_shared.h"
 
 namespace fpanel {
@@ -32,9 +33,9 @@ int32_t AnswerMillivolts(LRESULT answer) {
 
 // ---- the windows ---------------------------------------------------------------
 
-HWND WindowTools::FindOverclocking() { return ::FindWindowW(HP_DIALOG_CLASS, HP_TITLE_OC); }
+HWND WindowTools::FindOverclocking() { return FindToolMainWindow(HP_TITLE_OC); }
 
-HWND WindowTools::FindMonitor() { return ::FindWindowW(HP_DIALOG_CLASS, HP_TITLE_HWM); }
+HWND WindowTools::FindMonitor() { return FindToolMainWindow(HP_TITLE_HWM); }
 
 bool WindowTools::Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer) {
     DWORD_PTR result = 0;

@@ -5,6 +5,7 @@
 
 #include "common_ui/helpers.h"
 #include "common_ui/skin_frame.h"
+#include "common_ui/tool_window.h"
 #include "monitor_tool/hwm_exports.h"
 #include "monitor_tool/resource.h"
 #include "monitor_tool/sensor_description.h"
@@ -211,7 +212,7 @@ void CKvcxhnHWMonitorDlg::FillLists() {
 }
 
 void CKvcxhnHWMonitorDlg::StartOverclockingTool() {
-    if (::FindWindowW(HP_DIALOG_CLASS, HP_TITLE_OC)) return;
+    if (FindToolMainWindow(HP_TITLE_OC)) return;
     std::wstring path = hwmtool::Tool().toolFolder + L"..\\KCHOC\\Overclocking.exe";
     if (GetFileDosDateTime(path) == -1) {
         ShowPlainMessage(L"Cannot find Overclocking.exe");
@@ -222,7 +223,7 @@ void CKvcxhnHWMonitorDlg::StartOverclockingTool() {
         return;
     }
     for (DWORD waited = 0; waited < kOverclockingWaitMs; waited += 100) {
-        if (::FindWindowW(HP_DIALOG_CLASS, HP_TITLE_OC)) break;
+        if (FindToolMainWindow(HP_TITLE_OC)) break;
         ::Sleep(100);
     }
 }

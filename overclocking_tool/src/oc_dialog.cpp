@@ -4,6 +4,7 @@
 
 #include "common_ui/helpers.h"
 #include "common_ui/skin_frame.h"
+#include "common_ui/tool_window.h"
 #include "engine/time_sources.h"
 #include "oc_tool/dialog_logic.h"
 #include "oc_tool/paint_util.h"
@@ -400,7 +401,7 @@ UINT COverclockingDlg::OnPowerBroadcast(UINT event, LPARAM) {
 HWND COverclockingDlg::LaunchFrontPanelTool() {
     if (m_busy > 0 && m_launchTried) {
         if (m_launchResult && ::IsWindow(m_launchResult)) return m_launchResult;
-        return ::FindWindowW(HP_DIALOG_CLASS, HP_TITLE_CXOCPANEL);
+        return FindToolMainWindow(HP_TITLE_CXOCPANEL);
     }
     HWND window = StartFrontPanelTool();
     if (m_busy > 0) {
@@ -411,7 +412,7 @@ HWND COverclockingDlg::LaunchFrontPanelTool() {
 }
 
 HWND COverclockingDlg::StartFrontPanelTool() {
-    if (HWND window = ::FindWindowW(HP_DIALOG_CLASS, HP_TITLE_CXOCPANEL)) return window;
+    if (HWND window = FindToolMainWindow(HP_TITLE_CXOCPANEL)) return window;
     const octool::ToolState& tool = octool::Tool();
     std::wstring path = FormatString(L"%s..\\CxOcPanel\\CxOcPanel.exe", tool.toolFolder.c_str());
     if (GetFileDosDateTime(path) == -1) {
@@ -425,7 +426,7 @@ HWND COverclockingDlg::StartFrontPanelTool() {
     }
     for (int poll = 0; poll < kFrontPanelPolls; ++poll) {
         ::Sleep(100);
-        if (HWND window = ::FindWindowW(HP_DIALOG_CLASS, HP_TITLE_CXOCPANEL)) return window;
+        if (HWND window = FindToolMainWindow(HP_TITLE_CXOCPANEL)) return window;
     }
     return nullptr;
 }

@@ -1,6 +1,7 @@
 #include "oc_tool/voltage_panel.h"
 
 #include "common_ui/helpers.h"
+#include "common_ui/tool_window.h"
 #include "oc_tool/dialog_logic.h"
 #include "oc_tool/paint_util.h"
 #include "oc_tool/resource.h"
@@ -645,6 +646,6 @@ void CVolAdjPanelWnd::OnVolChangeNotify() {
     int32_t cpu = 0, system = 0;
     octool::PresetTemperatures(tool.SensorBlockView, &cpu, &system);
     if (m_model) m_model->ApplyTemperaturePreset(cpu, system);
-    if (HWND calibration = ::FindWindowW(HP_DIALOG_CLASS, HP_TITLE_VESTREL))
+    if (HWND calibration = FindToolMainWindow(HP_TITLE_VESTREL))
         ::PostMessageW(calibration, tool.vestrelExitMessage, 0, 0);
 }
