@@ -60,6 +60,11 @@ void CMainboardTypeCtrl::SendKey(PanelKeyCode key, PanelMenuState* state) {
     // The keys are of no use until the panel answers.
     m_host->DisableKeys(true);
     m_host->WriteKey(state->tx);
+    KeyWritten();
+}
+
+void CMainboardTypeCtrl::OnLinkOpened(PanelMenuState* state) {
+    if (m_host->LinkFlag()) OnKey1(state);
 }
 
 int CMainboardTypeCtrl::OnKey1(PanelMenuState* state) {
@@ -98,7 +103,8 @@ int CTamrelCtrl::OnKey2(PanelMenuState* state) {
 int CTamrelCtrl::OnReceive(PanelMenuState*) {
     uint8_t buffer[kReadSize + 4];
     uint32_t arrivals[kReadSize];
-    m_host->ReadInput(buffer, kReadSize, arrivals);
+    bool lineError = false;
+    m_host->ReadInput(buffer, kReadSize, arrivals, &lineError);
     return 0;
 }
 
@@ -108,7 +114,9 @@ CDrevikCtrl::CDrevikCtrl(PanelHost* host) : CMainboardTypeCtrl(host), m_requests
 
 int CDrevikCtrl::Sender(int key, PanelMenuState* state) {
     m_host->SetSaveMark(0);
-    if (KeyIsSent(key, *state)) SendKey(static_cast<PanelKeyCode>(key), state);
+    // While the link starts over or a block is awaited, a key's echo could
+    // be taken for part of what was abandoned or for the block.
+    if (TakesKeys() && KeyIsSent(key, *state)) SendKey(static_cast<PanelKeyCode>(key), state);
     return 0;
 }
 
@@ -133,83 +141,103 @@ int CDrevikCtrl::DrawFanControl(HDC dc, HFONT font, HBITMAP enter, HBITMAP back,
     return Draw(dc, font, enter, back, state);
 }
 
-std::optional<uint32_t> CDrevikCtrl::BlockDue() {
-    if (!m_host->Flags().ExpectBlock) {
-        m_blockDue.reset();
-        return std::nullopt;
-    }
-    // Announced by an echo not seen here: timed from now.
-    if (!m_blockDue) m_blockDue = m_host->NowMs() + kBlockTimeoutMs;
-    return m_blockDue;
-}
-
 void CDrevikCtrl::ForgetBlock() {
     MenuFlags& flags = m_host->Flags();
     flags.ExpectBlock = false;
     flags.ApplyMode = false;
-    m_blockDue.reset();
 }
 
 DWORD CDrevikCtrl::PendingFrameDueIn() {
-    std::optional<uint32_t> due = m_cutter.DueInMs(m_host->NowMs(), BlockDue());
+    std::optional<uint32_t> due = m_cutter.DueInMs(m_host->NowMs());
     return due ? *due : INFINITE;
 }
 
+void CDrevikCtrl::OnLinkOpened(PanelMenuState*) {
+    m_cutter.Restart(m_host->NowMs());
+    LinkDown();
+}
+
 void CDrevikCtrl::OnLinkClosed() {
-    m_cutter.Clear();
-    if (m_host->Flags().ExpectBlock) ForgetBlock();
+    m_cutter.Close();
+    LinkDown();
+}
+
+void CDrevikCtrl::LinkDown() {
+    Outcome outcome;
+    Abandoned(&outcome);
+    m_host->DisableKeys(true);
+    m_host->RedrawDisplay();
+}
+
+void CDrevikCtrl::Abandoned(Outcome* outcome) {
+    ForgetBlock();
+    m_host->SetLinkFlag(false);
+    outcome->shown = true;
+}
+
+void CDrevikCtrl::BackInStep(PanelMenuState* state, Outcome* outcome) {
+    // Key 1 took the panel home from wherever it was.
+    if (state->mark) m_host->SetSaveMark(0);
+    if (state->sel[0] != kPageClock) m_host->SetMenuSelection(0, kPageClock);
+    if (state->level != 0) m_host->SetMenuLevel(0);
+    m_host->SetLinkFlag(true);
+    outcome->shown = true;
 }
 
 int CDrevikCtrl::OnReceive(PanelMenuState* state) {
     Outcome outcome;
-    // A wait is judged only once everything that has come is cut, also
+    // A wait is judged only once everything that has come is read, also
     // what came while a frame was acted on (the overclocking tool answers
     // slowly): the bytes carry their arrival, so a frame that came whole
     // while the window was busy is still whole.
     for (int reads = 0; reads < kMaxReads; ++reads) {
         uint8_t buffer[kReadSize + 4];
         uint32_t arrivals[kReadSize];
-        int count = m_host->ReadInput(buffer, kReadSize, arrivals);
-        if (count <= 0) break;
+        bool lineError = false;
+        int count = m_host->ReadInput(buffer, kReadSize, arrivals, &lineError);
         if (count > kReadSize) count = kReadSize;
-        buffer[count] = 0;
-        m_cutter.Feed(buffer, arrivals, static_cast<size_t>(count));
-        HandleFrames(state, &outcome);
-    }
-    std::optional<uint32_t> blockDue = BlockDue();
-    if (m_cutter.Expire(m_host->NowMs(), blockDue) && blockDue) {
-        ForgetBlock();
-        outcome.blockLost = true;
+        if (count < 0) count = 0;
+        if (count > 0 || lineError) {
+            buffer[count] = 0;
+            m_cutter.Feed(buffer, arrivals, static_cast<size_t>(count), lineError);
+            RunLink(state, &outcome, false);
+        } else if (!RunLink(state, &outcome, true)) {
+            break;
+        }
     }
     if (outcome.shown) {
-        m_host->DisableKeys(!m_host->LinkFlag());
+        m_host->DisableKeys(!m_host->LinkFlag() || !TakesKeys());
         m_host->RedrawDisplay();
     }
-    if (outcome.blockLost) {
-        // What came in the block's place may have been an echo taken for
-        // its bytes: the panel may have moved where the tool did not
-        // follow. The link starts over as at start-up, from home.
-        OnKey1(state);
-        // Last: the box's message loop hands the link's notices here again.
-        m_host->ShowTransmitError();
-    }
+    // Last: the box's message loop hands the link's notices here again.
+    if (outcome.broken) m_host->ShowTransmitError();
     return 0;
 }
 
-void CDrevikCtrl::HandleFrames(PanelMenuState* state, Outcome* outcome) {
+bool CDrevikCtrl::RunLink(PanelMenuState* state, Outcome* outcome, bool waitsOver) {
     Frame frame;
+    Abandon why;
+    bool acted = false;
     for (;;) {
-        std::optional<uint32_t> blockDue = BlockDue();
-        Cut cut = m_cutter.Next(blockDue, &frame);
-        if (cut == Cut::None) return;
-        if (cut == Cut::Dropped) {
-            // A late rest of another frame is read by its own kinds.
-            if (frame.kind != FrameKind::Block) continue;
-            ForgetBlock();
-            outcome->blockLost = true;
-            continue;
+        switch (m_cutter.Next(m_host->NowMs(), &frame, &why, waitsOver)) {
+            case Step::None:
+                return acted;
+            case Step::Frame:
+                HandleFrame(frame, state, outcome);
+                break;
+            case Step::Abandoned:
+                Abandoned(outcome);
+                // A panel that only stays silent shows as not connected.
+                if (why != Abandon::NoEcho) outcome->broken = true;
+                break;
+            case Step::SendKey1:
+                SendKey(1, state);
+                break;
+            case Step::InStep:
+                BackInStep(state, outcome);
+                break;
         }
-        HandleFrame(frame, state, outcome);
+        acted = true;
     }
 }
 
@@ -221,7 +249,7 @@ void CDrevikCtrl::HandleFrame(const Frame& frame, PanelMenuState* state, Outcome
             memcpy(&block, frame.bytes, sizeof block);
             m_requests.ApplyBlock(block, flags.ApplyMode);
             ForgetBlock();
-            return;
+            break;
         }
         case FrameKind::Clock:
             m_requests.ApplyBClock(frame.bytes[1], frame.bytes[2], flags.ApplyMode);
@@ -259,7 +287,7 @@ void CDrevikCtrl::HandleEcho(const Frame& frame, PanelMenuState* state) {
     if (outcome.saveMark) m_host->SetSaveMark(1);
     if (outcome.link) m_host->SetLinkFlag(true);
     // The block it announces follows it on the line.
-    if (m_host->Flags().ExpectBlock) m_blockDue = frame.arrived + kBlockTimeoutMs;
+    if (m_host->Flags().ExpectBlock) m_cutter.AwaitBlock(frame);
 }
 
 std::unique_ptr<CMainboardTypeCtrl> CreateBoardObject(uint32_t boardType, PanelHost* host) {

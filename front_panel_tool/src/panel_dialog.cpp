@@ -189,7 +189,8 @@ BOOL CCxOcPanelDlg::OnInitDialog() {
 
     SerialOpen(L"COM1", this);
     PanelLinkFlag = fpanel::SerialSetup() ? 1 : 0;
-    if (m_board && PanelLinkFlag) m_board->OnKey1(&tool.menu);
+    if (m_board && PanelLinkFlag) m_board->OnLinkOpened(&tool.menu);
+    ArmFrameTimer();
 
     ReadClock();
     SetTimer(kClockTimer, 1000);
@@ -275,7 +276,10 @@ void CCxOcPanelDlg::DisableKeys(bool disable) {
 // ---- keys and the link -----------------------------------------------------------
 
 void CCxOcPanelDlg::KeyClick(int key) {
-    if (m_board && PanelLinkFlag) m_board->OnKey(key, &fpanel::Tool().menu);
+    if (!m_board || !PanelLinkFlag) return;
+    m_board->OnKey(key, &fpanel::Tool().menu);
+    // Its echo is awaited.
+    ArmFrameTimer();
 }
 
 void CCxOcPanelDlg::OnKey1Click() { KeyClick(1); }
@@ -289,19 +293,22 @@ void CCxOcPanelDlg::OnKey8Click() { KeyClick(8); }
 
 void CCxOcPanelDlg::WriteKey(PanelKeyCode key) { fpanel::SerialWrite(&key, 1, nullptr, nullptr, INFINITE); }
 
-int CCxOcPanelDlg::ReadInput(uint8_t* buffer, int capacity, uint32_t* arrivals) {
+int CCxOcPanelDlg::ReadInput(uint8_t* buffer, int capacity, uint32_t* arrivals, bool* lineError) {
     DWORD stamps[fpanel::CMainboardTypeCtrl::kReadSize];
-    DWORD read = 0;
+    DWORD read = 0, errors = 0;
+    *lineError = false;
     if (capacity <= 0) return 0;
     if (capacity > fpanel::CMainboardTypeCtrl::kReadSize) capacity = fpanel::CMainboardTypeCtrl::kReadSize;
-    fpanel::SerialRead(buffer, static_cast<DWORD>(capacity), &read, nullptr, INFINITE, stamps);
+    fpanel::SerialRead(buffer, static_cast<DWORD>(capacity), &read, nullptr, INFINITE, stamps, &errors);
+    *lineError = (errors & (CE_FRAME | CE_OVERRUN | CE_RXPARITY | CE_RXOVER | CE_BREAK)) != 0;
     int count = read > static_cast<DWORD>(capacity) ? capacity : static_cast<int>(read);
     for (int i = 0; i < count; ++i) arrivals[i] = stamps[i];
     return count;
 }
 
 LRESULT CCxOcPanelDlg::OnSerialMsg(WPARAM wParam, LPARAM) {
-    if ((LOWORD(wParam) & EV_RXCHAR) && m_board) Receive();
+    // A line error or a break is read with the bytes it spoiled.
+    if ((LOWORD(wParam) & (EV_RXCHAR | EV_ERR | EV_BREAK)) && m_board) Receive();
     return 0;
 }
 
@@ -346,8 +353,15 @@ void CCxOcPanelDlg::RedrawDisplay() {
 
 void CCxOcPanelDlg::OpenPanelLink() {
     SerialOpen(L"COM1", this);
-    fpanel::SerialSetup();
-    if (m_board && PanelLinkFlag) m_board->OnKey1(&fpanel::Tool().menu);
+    if (fpanel::SerialSetup() && fpanel::PanelPort().IsOpen()) {
+        if (m_board) m_board->OnLinkOpened(&fpanel::Tool().menu);
+        ArmFrameTimer();
+    } else if (PanelLinkFlag) {
+        // A port that will not open leaves the keys of no use.
+        PanelLinkFlag = 0;
+        DisableKeys(true);
+        RedrawDisplay();
+    }
 }
 
 void CCxOcPanelDlg::ClosePanelLink() {
@@ -363,17 +377,11 @@ UINT CCxOcPanelDlg::OnPowerBroadcast(UINT event, LPARAM) {
             ClosePanelLink();
             break;
         case PBT_APMQUERYSUSPENDFAILED:
-            // Another program refused the suspend: the panel stayed as it
-            // was, so the port opens again without a key. A port that will
-            // not open again leaves the keys of no use.
+            // Another program refused the suspend: the port opens again and,
+            // as what the panel sent meanwhile is lost, the link starts over.
             if (!m_closedForSuspend) break;
             m_closedForSuspend = false;
-            SerialOpen(L"COM1", this);
-            if (!fpanel::SerialSetup() && PanelLinkFlag) {
-                PanelLinkFlag = 0;
-                DisableKeys(true);
-                RedrawDisplay();
-            }
+            OpenPanelLink();
             break;
         case PBT_APMRESUMESUSPEND:
             m_closedForSuspend = false;

@@ -24,10 +24,12 @@ LONG SerialWrite(const void* data, DWORD length, DWORD* written, LPOVERLAPPED ov
     return g_port.Write(data, length, written, overlapped, timeout);
 }
 
-LONG SerialRead(void* data, DWORD capacity, DWORD* read, LPOVERLAPPED overlapped, DWORD timeout, DWORD* arrivals) {
+LONG SerialRead(void* data, DWORD capacity, DWORD* read, LPOVERLAPPED overlapped, DWORD timeout, DWORD* arrivals,
+                DWORD* errors) {
     if (read) *read = 0;
+    if (errors) *errors = 0;
     if (!g_port.IsOpen()) return 0;
-    if (arrivals) return g_port.ReadStamped(data, capacity, read, arrivals);
+    if (arrivals) return g_port.ReadStamped(data, capacity, read, arrivals, errors);
     return g_port.Read(data, capacity, read, overlapped, timeout);
 }
 

@@ -16,6 +16,39 @@ protected:
     FakeHost host;
     CDrevikCtrl board{&host};
 
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Linked()); }
+
+    // The port opened and the panel answered key 1: in step on the clock page.
+    void Linked() {
+        board.OnLinkOpened(&host.state);
+        EXPECT_FALSE(host.link);
+        EXPECT_TRUE(host.keysDisabled);
+        ASSERT_NO_FATAL_FAILURE(StartOver());
+    }
+    // From a drain: the line quiet, key 1 and its echo on its own.
+    void StartOver() {
+        host.written.clear();
+        WaitDue();
+        ASSERT_EQ(std::vector<uint8_t>{1}, host.written) << "key 1 once the line is quiet";
+        EXPECT_FALSE(host.link);
+        host.now += 15;
+        Receive({1});
+        EXPECT_FALSE(host.link) << "not before it stood alone";
+        WaitDue();
+        EXPECT_TRUE(host.link);
+        EXPECT_FALSE(host.keysDisabled);
+        EXPECT_EQ(0, host.state.level);
+        EXPECT_EQ(0, host.state.sel[0]);
+        host.written.clear();
+        host.redraws = 0;
+    }
+    // Lets time pass to what the link waits for next, as the window's timer does.
+    void WaitDue() {
+        DWORD due = board.PendingFrameDueIn();
+        ASSERT_NE(INFINITE, due) << "nothing is timed";
+        host.now += due;
+        board.OnReceive(&host.state);
+    }
     void Receive(std::initializer_list<uint8_t> bytes) {
         host.Arrive(bytes);
         board.OnReceive(&host.state);
@@ -32,6 +65,18 @@ protected:
         int n = 0;
         for (const fpanel_test::Request& r : host.tools.requests) n += r.message == message;
         return n;
+    }
+    // The exchange was abandoned: one box, nothing of it applied, and the
+    // link starts over from home.
+    void ExpectStartedOver(size_t requestsBefore) {
+        EXPECT_EQ(1, host.transmitErrors);
+        EXPECT_FALSE(host.flags.ExpectBlock);
+        EXPECT_FALSE(host.flags.ApplyMode);
+        EXPECT_FALSE(host.link);
+        EXPECT_TRUE(host.keysDisabled);
+        EXPECT_EQ(requestsBefore, host.tools.requests.size()) << "a broken exchange reached another tool";
+        ASSERT_NO_FATAL_FAILURE(StartOver());
+        EXPECT_EQ(requestsBefore, host.tools.requests.size());
     }
 };
 
@@ -52,34 +97,35 @@ TEST_F(Drevik, KeySendersGoOnlyWhereThePanelCanMove) {
     EXPECT_TRUE(host.keysDisabled) << "until the panel answers";
     EXPECT_EQ(0, host.state.sel[0]) << "the copy moves on the echo only";
 
+    host.now += 10;
     Receive({5});
     EXPECT_EQ(1, host.state.sel[0]);
     EXPECT_TRUE(host.link);
     EXPECT_FALSE(host.keysDisabled);
     EXPECT_EQ(1, host.redraws);
+    EXPECT_EQ(INFINITE, board.PendingFrameDueIn()) << "nothing awaited";
 }
 
-TEST_F(Drevik, EmptyReadAndIgnoredBytesChangeNothing) {
+TEST_F(Drevik, EmptyReadChangesNothing) {
     At(1, 2, 3);
-    host.keysDisabled = true;
     board.OnReceive(&host.state);
-    Receive({0x32, 0x27, 0x00});
     EXPECT_EQ(0, host.redraws);
-    EXPECT_TRUE(host.keysDisabled);
+    EXPECT_FALSE(host.keysDisabled);
     EXPECT_EQ(1, host.state.level);
 }
 
 TEST_F(Drevik, EveryFrameOfAReadIsHandledInOrder) {
-    // Two echoes in one read move twice; a base clock followed by an echo
-    // in one read keeps both.
+    // Two echoes in one read move twice; a base clock behind its echo and
+    // another echo in one read are both taken.
     At(0, 1);
     Receive({5, 5});
     EXPECT_EQ(3, host.state.sel[0]);
     At(2, 2, 0, 0);
-    Receive({0x11, 0x34, 0x12, 0x02});
+    Receive({0x03, 0x11, 0x34, 0x12, 0x02});
     EXPECT_DOUBLE_EQ(46.6, board.Values().clockMHz);
     EXPECT_EQ(1, host.state.level);
     EXPECT_EQ(0, Requests(kMsgRemoteSet)) << "not in apply mode";
+    EXPECT_EQ(0, host.transmitErrors);
 }
 
 TEST_F(Drevik, FramesSplitOverReadsAreJoined) {
@@ -88,7 +134,7 @@ TEST_F(Drevik, FramesSplitOverReadsAreJoined) {
     ASSERT_TRUE(host.flags.ApplyMode);
     Receive({0x12});
     EXPECT_EQ(0u, host.tools.requests.size());
-    EXPECT_NE(INFINITE, board.PendingFrameDueIn());
+    EXPECT_EQ(kAnswerTimeoutMs, board.PendingFrameDueIn());
     host.now += 200;
     Receive({0x14});
     ASSERT_EQ(1u, host.tools.requests.size());
@@ -107,6 +153,7 @@ TEST_F(Drevik, QuickLoadAppliesTheBlockThatFollows) {
     EXPECT_EQ(3, host.state.level);
     EXPECT_FALSE(host.flags.ExpectBlock);
     EXPECT_FALSE(host.flags.ApplyMode);
+    EXPECT_FALSE(host.keysDisabled);
     ASSERT_EQ(6u, host.tools.requests.size());
     EXPECT_EQ(1, host.tools.requests[0].wParam);
     EXPECT_EQ(10000, host.tools.requests[0].lParam);
@@ -117,27 +164,22 @@ TEST_F(Drevik, QuickLoadAppliesTheBlockThatFollows) {
     }
 }
 
-TEST_F(Drevik, BlockThatStopsShortIsDroppedWithABox) {
-    At(0, 4);
-    board.OnKey6(&host.state);
-    Receive({6, 0x10, 0x27, 20, 4});
-    EXPECT_EQ(1, host.redraws) << "the echo";
-    DWORD due = board.PendingFrameDueIn();
-    EXPECT_EQ(kBlockTimeoutMs, due) << "timed from its echo";
-    host.now += due - 1;
-    board.OnReceive(&host.state);
-    EXPECT_EQ(0, host.transmitErrors) << "not yet";
-    host.now += 1;
-    board.OnReceive(&host.state);
-    EXPECT_EQ(1, host.transmitErrors);
-    EXPECT_FALSE(host.flags.ExpectBlock);
-    EXPECT_FALSE(host.flags.ApplyMode);
-    EXPECT_TRUE(host.tools.requests.empty()) << "nothing of it reaches the overclocking tool";
-    EXPECT_EQ(INFINITE, board.PendingFrameDueIn());
-    // What comes next is read by its own kind again.
-    Receive({1});
-    EXPECT_EQ(0, host.state.level);
-    EXPECT_TRUE(host.tools.requests.empty());
+TEST_F(Drevik, NoKeyGoesOutWhileABlockIsAwaited) {
+    // Its echo would be taken for a byte of the block.
+    At(0, 2);
+    board.OnKey3(&host.state);
+    host.now += 10;
+    Receive({3, 0x10, 0x27});
+    EXPECT_TRUE(host.link);
+    EXPECT_TRUE(host.keysDisabled);
+    host.written.clear();
+    for (int key = 1; key <= 8; ++key) board.OnKey(key, &host.state);
+    EXPECT_TRUE(host.written.empty());
+    Receive({20, 4, 8, 12, 0x8A});
+    EXPECT_FALSE(host.keysDisabled) << "the block came";
+    EXPECT_EQ(5, Requests(kMsgQueryRail));
+    board.OnKey5(&host.state);
+    EXPECT_EQ(std::vector<uint8_t>{5}, host.written);
 }
 
 TEST_F(Drevik, BlockThatCameWholeWhileTheWindowWasBusyIsApplied) {
@@ -169,6 +211,77 @@ TEST_F(Drevik, BlockThatCameWholeWhileTheWindowWasBusyIsApplied) {
     EXPECT_EQ(2, host.state.sel[1]) << "Turbo2";
 }
 
+TEST_F(Drevik, BrokenExchangesAreAbandonedAndTheLinkStartsOver) {
+    // Whatever breaks an exchange, nothing of it is applied or forwarded,
+    // the box comes once, and key 1 goes out only once the line is quiet:
+    // what comes meanwhile (the rest of what broke) is read as nothing.
+    struct Case {
+        const char* what;
+        std::function<void()> breakIt;  // from page 2 of level 0, in step
+    };
+    const Case cases[] = {
+        {"a block later than its limit: its head taken as a quick key before",
+         [this] {
+             Receive({3});
+             ASSERT_TRUE(host.flags.ExpectBlock);
+             host.now += kBlockTimeoutMs;
+             board.OnReceive(&host.state);
+             host.now += 50;  // it comes while the line drains
+             Receive({0x08, 0x39, 0x0C, 0xFE, 0x05, 0x0A, 0x80});
+         }},
+        {"a block that never comes", [this] {
+             Receive({3});
+             host.now += kBlockTimeoutMs;
+             board.OnReceive(&host.state);
+         }},
+        {"a block broken off, then an echo of a key pressed at the panel in time",
+         [this] {
+             Receive({3, 0x10, 0x27, 0x14});
+             host.now += kBlockTimeoutMs + 1;
+             Receive({0x05, 0x04, 0x01, 0x02});
+         }},
+        {"a line error on the echo that announces the block: 0x33 and 0x05 in its rest",
+         [this] {
+             host.LineErrorAt(host.now);
+             Receive({0x00, 0xF4, 0x33, 0x0C, 0xFE, 0x05, 0x0A, 0x80});
+         }},
+        {"an echo that became a byte that starts no frame",
+         [this] { Receive({0x00, 0xF4, 0x33, 0x0C, 0xFE, 0x05, 0x0A, 0x80}); }},
+        {"a line error inside the block",
+         [this] {
+             Receive({3, 0x10, 0x27});
+             host.LineErrorAt(host.now);
+             Receive({0x14, 0x04, 0x08, 0x0C, 0x8A});
+         }},
+        {"a value frame with no echo before it", [this] { Receive({0x12, 0x0C}); }},
+        {"a frame whose rest comes after the answer's time",
+         [this] {
+             Receive({0x05, 0x11, 0x34});
+             host.now += kAnswerTimeoutMs + 1;
+             Receive({0x12});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.now += 5000;  // well after the last answer
+        At(0, 2);
+        host.transmitErrors = 0;
+        host.input.clear();
+        host.lineErrors.clear();
+        const size_t before = host.tools.requests.size();
+        c.breakIt();
+        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(ExpectStartedOver(before));
+        // The next key is handled in step.
+        board.OnKey5(&host.state);
+        host.now += 10;
+        Receive({5});
+        EXPECT_EQ(1, host.state.sel[0]);
+        EXPECT_TRUE(host.link);
+        EXPECT_EQ(1, host.transmitErrors);
+    }
+}
+
 TEST_F(Drevik, LinkIsServedWhileTheBoxIsUp) {
     At(0, 4);
     host.onKey = [this](PanelKeyCode key) { host.ArriveAt(host.now + 20, {key}); };
@@ -176,12 +289,14 @@ TEST_F(Drevik, LinkIsServedWhileTheBoxIsUp) {
     host.now += 20;
     host.Arrive({0x10, 0x27, 20, 4});
     board.OnReceive(&host.state);
-    // The box's loop hands the notices over: the echo of the key 1 that
-    // starts the link over, then the echo of a key a person pressed.
-    int seenWhileUp = 0;
+    // The box's loop hands the notices over: the line goes quiet, key 1
+    // goes out and is answered, then a person presses a key at the panel.
+    int seenWhileUp = -1;
     host.whileBoxUp = [&] {
+        WaitDue();  // key 1
         host.now += 20;
         board.OnReceive(&host.state);
+        WaitDue();  // its echo stood alone
         EXPECT_TRUE(host.link) << "linked again while the box is up";
         host.Arrive({5});
         board.OnReceive(&host.state);
@@ -193,120 +308,82 @@ TEST_F(Drevik, LinkIsServedWhileTheBoxIsUp) {
     EXPECT_EQ(1, seenWhileUp);
     EXPECT_EQ(0, host.state.level);
     EXPECT_EQ(1, host.state.sel[0]);
+    EXPECT_EQ((std::vector<uint8_t>{6, 1}), host.written);
     EXPECT_TRUE(host.tools.requests.empty());
 }
 
-TEST_F(Drevik, LostBlockStartsTheLinkOverFromHome) {
-    // Whatever came in place of the announced block, when it is given up
-    // the panel and the tool both go home and the keys come back with the
-    // panel's answer. One box each time, nothing taken for values.
-    struct Case {
-        const char* what;
-        std::function<void()> meanwhile;  // between the echo of key 3 and the block's deadline
-        std::vector<uint8_t> keys;        // written, key 3 and key 1 aside
-    };
-    const Case cases[] = {
-        {"nothing at all", [] {}, {}},
-        {"the echo of a key clicked at once",
-         [this] {
-             host.now += 200;
-             board.OnKey5(&host.state);
-             host.now += 30;
-             board.OnReceive(&host.state);
-         },
-         {5}},
-        {"the echo of a key a person pressed at the panel",
-         [this] {
-             host.now += 100;
-             host.Arrive({5});
-             board.OnReceive(&host.state);
-         },
-         {}},
-        {"a block broken off",
-         [this] {
-             host.Arrive({0x10, 0x27, 0x14});
-             board.OnReceive(&host.state);
-         },
-         {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        At(0, 2);
-        host.written.clear();
-        host.transmitErrors = 0;
-        host.input.clear();
-        host.onKey = [this](PanelKeyCode key) { host.ArriveAt(host.now + 20, {key}); };
-        board.OnKey3(&host.state);
-        host.now += 20;
-        board.OnReceive(&host.state);
-        ASSERT_TRUE(host.flags.ExpectBlock);
-        ASSERT_EQ(1, host.state.level);
-        const uint32_t due = host.now + kBlockTimeoutMs;
-        c.meanwhile();
-        EXPECT_EQ(0, host.transmitErrors) << "not before its time";
-        host.now = due;
-        board.OnReceive(&host.state);
-        EXPECT_EQ(1, host.transmitErrors);
-        EXPECT_FALSE(host.flags.ExpectBlock);
-        EXPECT_FALSE(host.flags.ApplyMode);
-        std::vector<uint8_t> written = {3};
-        written.insert(written.end(), c.keys.begin(), c.keys.end());
-        written.push_back(1);
-        EXPECT_EQ(written, host.written);
-        EXPECT_FALSE(host.link) << "until the panel answers";
-        host.now += 20;
-        board.OnReceive(&host.state);
-        EXPECT_TRUE(host.link);
-        EXPECT_FALSE(host.keysDisabled);
-        EXPECT_EQ(0, host.state.level);
-        EXPECT_EQ(0, host.state.sel[0]);
-        EXPECT_EQ(1, host.transmitErrors);
-        EXPECT_TRUE(host.tools.requests.empty());
-    }
+TEST_F(Drevik, SilentPanelShowsAsNotConnectedWithoutABox) {
+    At(0, 1);
+    board.OnKey5(&host.state);
+    host.written.clear();
+    WaitDue();
+    EXPECT_FALSE(host.link);
+    EXPECT_EQ(0, host.transmitErrors);
+    // Key 1 a few times, then the link only listens.
+    for (int i = 0; i < 20 && board.PendingFrameDueIn() != INFINITE; ++i) WaitDue();
+    EXPECT_EQ(std::vector<uint8_t>(kStartTries, 1), host.written);
+    EXPECT_EQ(INFINITE, board.PendingFrameDueIn());
+    EXPECT_EQ(1, host.state.sel[0]) << "the copy keeps its place while nothing is known";
+    // A person presses key 1 at the panel: both home, the keys work.
+    host.now += 5000;
+    Receive({1});
+    WaitDue();
+    EXPECT_TRUE(host.link);
+    EXPECT_EQ(0, host.state.sel[0]);
+    EXPECT_EQ(0, host.transmitErrors);
 }
 
-TEST_F(Drevik, ClosedPortForgetsWhatWasOnItsWay) {
-    // A suspend between an echo and its block: the resume's key 1 is
-    // answered by an echo, not taken for the block.
+TEST_F(Drevik, PortThatOpensAgainStartsOver) {
+    // A suspend between an echo and its block, or a resume while the port
+    // was open: the block is not awaited any more, and the resume's key 1
+    // is answered by an echo that is not taken for it.
     At(0, 2);
     Receive({3, 0x10, 0x27});
     ASSERT_TRUE(host.flags.ExpectBlock);
     board.OnLinkClosed();
     EXPECT_FALSE(host.flags.ExpectBlock);
+    EXPECT_FALSE(host.link);
+    EXPECT_TRUE(host.keysDisabled);
     EXPECT_EQ(INFINITE, board.PendingFrameDueIn());
-    Receive({1});
-    EXPECT_EQ(0, host.state.level);
-    EXPECT_EQ(0, host.transmitErrors);
-    EXPECT_TRUE(host.tools.requests.empty());
-}
+    const int redraws = host.redraws;
+    Receive({0x14, 0x04});
+    EXPECT_EQ(redraws, host.redraws) << "a closed port reads nothing";
+    board.OnLinkOpened(&host.state);
+    Receive({0x08, 0x0C, 0x8A, 0x01});
+    ASSERT_NO_FATAL_FAILURE(StartOver());
 
-TEST_F(Drevik, LateRestOfAValueFrameIsNoBox) {
-    At(2, 2, 1, 1);
-    Receive({0x12});
-    host.now += 600;
-    Receive({0x03});  // the first byte is stale: this is a new frame
+    At(0, 2);
+    Receive({7});
+    ASSERT_TRUE(host.flags.ExpectBlock);
+    board.OnLinkOpened(&host.state);
+    EXPECT_FALSE(host.flags.ExpectBlock);
+    host.now += 50;
+    Receive({0x01, 0xA4, 0x38, 0x14, 0x04, 0x08, 0x0C, 0x8A});
+    ASSERT_NO_FATAL_FAILURE(StartOver());
     EXPECT_EQ(0, host.transmitErrors);
     EXPECT_TRUE(host.tools.requests.empty());
-    EXPECT_EQ(2, host.state.level) << "echo 3 on a value moves nothing";
 }
 
 TEST_F(Drevik, FanFrames) {
-    At(2, 5, 0, 0);
-    Receive({0x31, 0xC8});
+    At(1, 5, 0);
+    Receive({3, 0x31, 0xC8});
     ASSERT_EQ(1u, host.tools.requests.size());
     EXPECT_EQ(0x2007F, host.tools.requests[0].lParam);
     EXPECT_EQ(127, board.Values().duty);
-    Receive({0x33});
+    Receive({2});
+    Receive({5});
+    Receive({3, 0x33});
     EXPECT_EQ(1, host.state.mark);
     EXPECT_EQ(0, host.tools.requests[1].lParam);
 
     // The monitor tool absent: no save mark, the duty kept.
     host.state.mark = 0;
     host.tools.monitor = false;
-    Receive({0x33, 0x31, 0x10});
+    Receive({4, 0x33, 0x31, 0x10});
     EXPECT_EQ(0, host.state.mark);
     EXPECT_EQ(127, board.Values().duty);
     EXPECT_EQ(2u, host.tools.requests.size());
+    EXPECT_EQ(0, host.transmitErrors);
 }
 
 TEST_F(Drevik, EchoClearsTheSaveMarkBeforeItMoves) {
@@ -321,7 +398,7 @@ TEST_F(Drevik, EchoClearsTheSaveMarkBeforeItMoves) {
 TEST(Tamrel, SendsKeysOneAndTwoAndDropsTheAnswers) {
     FakeHost host;
     CTamrelCtrl board(&host);
-    board.OnKey1(&host.state);
+    board.OnLinkOpened(&host.state);
     board.OnKey3(&host.state);
     board.OnKey2(&host.state);
     EXPECT_EQ((std::vector<uint8_t>{1, 2}), host.written);
@@ -331,6 +408,9 @@ TEST(Tamrel, SendsKeysOneAndTwoAndDropsTheAnswers) {
     EXPECT_FALSE(host.link);
     EXPECT_EQ(0, host.redraws);
     EXPECT_EQ(0, host.state.level);
+    // The panel taken as absent: a resume sends nothing.
+    board.OnLinkOpened(&host.state);
+    EXPECT_EQ((std::vector<uint8_t>{1, 2}), host.written);
 }
 
 TEST(BoardObject, ByBoardType) {

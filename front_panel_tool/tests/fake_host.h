@@ -57,8 +57,10 @@ public:
     int redraws = 0;
     int transmitErrors = 0;
     std::vector<uint8_t> written;
-    // Bytes on their way, each with its tick of arrival.
+    // Bytes on their way, each with its tick of arrival, and line errors
+    // the port reports from their tick on.
     std::deque<std::pair<uint8_t, uint32_t>> input;
+    std::deque<uint32_t> lineErrors;
     uint32_t now = 100000;
     FakeTools tools;
     const HwmShareBlock* block = nullptr;
@@ -66,12 +68,14 @@ public:
     std::function<void(PanelKeyCode)> onKey;
     // Called on the box, while it is up.
     std::function<void()> whileBoxUp;
+    bool boxUp = false;
 
     // Bytes that came now, or at a tick of their own (the window was busy).
     void Arrive(std::initializer_list<uint8_t> bytes) { ArriveAt(now, bytes); }
     void ArriveAt(uint32_t at, std::initializer_list<uint8_t> bytes) {
         for (uint8_t b : bytes) input.emplace_back(b, at);
     }
+    void LineErrorAt(uint32_t at) { lineErrors.push_back(at); }
 
     void SetMenuLevel(int level) override { state.level = level; }
     void SetMenuSelection(int index, int value) override { state.sel[index] = value; }
@@ -81,15 +85,24 @@ public:
     void DisableKeys(bool disable) override { keysDisabled = disable; }
     void RedrawDisplay() override { ++redraws; }
     void ShowTransmitError() override {
+        // One box at a time, as the window shows it.
+        if (boxUp) return;
         ++transmitErrors;
+        boxUp = true;
         if (whileBoxUp) whileBoxUp();
+        boxUp = false;
     }
     void WriteKey(PanelKeyCode key) override {
         written.push_back(key);
         if (onKey) onKey(key);
     }
     // What has come by now, as the port gives it.
-    int ReadInput(uint8_t* buffer, int capacity, uint32_t* arrivals) override {
+    int ReadInput(uint8_t* buffer, int capacity, uint32_t* arrivals, bool* lineError) override {
+        *lineError = false;
+        while (!lineErrors.empty() && !fpanel::TickAfter(lineErrors.front(), now)) {
+            *lineError = true;
+            lineErrors.pop_front();
+        }
         int n = 0;
         while (n < capacity && !input.empty() && !fpanel::TickAfter(input.front().second, now)) {
             buffer[n] = input.front().first;

@@ -34,8 +34,9 @@ public:
     // One key byte to the panel (nothing when the port is closed).
     virtual void WriteKey(PanelKeyCode key) = 0;
     // At most `capacity` bytes that have come, oldest first, each with its
-    // tick of arrival in `arrivals`; 0 when none or closed.
-    virtual int ReadInput(uint8_t* buffer, int capacity, uint32_t* arrivals) = 0;
+    // tick of arrival in `arrivals`; 0 when none or closed. lineError: the
+    // port reported a line error or a break since the last read.
+    virtual int ReadInput(uint8_t* buffer, int capacity, uint32_t* arrivals, bool* lineError) = 0;
     virtual uint32_t NowMs() = 0;
     virtual MenuFlags& Flags() = 0;
     virtual RemoteTools& Tools() = 0;
@@ -70,9 +71,12 @@ public:
     virtual int DrawOCDeckUsePage(HDC, HFONT, HBITMAP, HBITMAP, PanelMenuState*) { return 0; }
     virtual int DrawFanControl(HDC, HFONT, HBITMAP, HBITMAP, PanelMenuState*) { return 0; }
     virtual int OnReceive(PanelMenuState*) { return 0; }
-    // A frame that came only in part or an announced block: milliseconds
-    // until it is given up (INFINITE: none). Then OnReceive gives it up.
+    // Milliseconds until the link has something to do without new input
+    // (INFINITE: nothing); then OnReceive does it.
     virtual DWORD PendingFrameDueIn() { return INFINITE; }
+    // The port opened (start, resume, a refused suspend): key 1 when the
+    // panel is taken as present.
+    virtual void OnLinkOpened(PanelMenuState* state);
     // The port was closed: what was on its way is gone.
     virtual void OnLinkClosed() {}
 
@@ -83,6 +87,8 @@ protected:
     // Stores the key in tx, takes the panel as not in step until it answers
     // (keys disabled meanwhile) and writes the byte.
     void SendKey(PanelKeyCode key, PanelMenuState* state);
+    // Called when a key was written.
+    virtual void KeyWritten() {}
 
     PanelHost* m_host;
 };
@@ -98,6 +104,8 @@ class CDrevikCtrl : public CMainboardTypeCtrl {
 public:
     explicit CDrevikCtrl(PanelHost* host);
 
+    // Keys go out only while the link is in step and no block is awaited.
+    int OnKey1(PanelMenuState* state) override { return Sender(1, state); }
     int OnKey2(PanelMenuState* state) override { return Sender(2, state); }
     int OnKey3(PanelMenuState* state) override { return Sender(3, state); }
     int OnKey4(PanelMenuState* state) override { return Sender(4, state); }
@@ -110,38 +118,48 @@ public:
     int DrawOCDeck(HDC dc, HFONT font, HBITMAP enter, HBITMAP back, PanelMenuState* state) override;
     int DrawOCDeckUsePage(HDC dc, HFONT font, HBITMAP enter, HBITMAP back, PanelMenuState* state) override;
     int DrawFanControl(HDC dc, HFONT font, HBITMAP enter, HBITMAP back, PanelMenuState* state) override;
-    // Reads everything that has come, acts on each whole frame and then
-    // gives up what is overdue.
+    // Reads everything that has come, acts on each whole frame and then on
+    // what is overdue (frame_cutter.h says what counts).
     int OnReceive(PanelMenuState* state) override;
     DWORD PendingFrameDueIn() override;
+    // The link starts over: drained, then key 1 and its echo.
+    void OnLinkOpened(PanelMenuState* state) override;
     void OnLinkClosed() override;
+    // A key may be sent: in step, no block awaited.
+    bool TakesKeys() const { return m_cutter.InStep() && !m_cutter.BlockAwaited(); }
 
     const PanelValues& Values() const { return m_values; }
 
 private:
     // What one receive did.
     struct Outcome {
-        bool shown = false;      // a frame the display and the keys follow
-        bool blockLost = false;  // an announced block did not come whole
+        bool shown = false;  // a frame the display and the keys follow
+        bool broken = false; // what came was broken or late: the box
     };
     // Reads to read at most per receive: a line that never stops does not
     // keep the window from its other messages.
     static constexpr int kMaxReads = 64;
 
     int Sender(int key, PanelMenuState* state);
+    void KeyWritten() override { m_cutter.KeySent(m_host->NowMs()); }
     int Draw(HDC dc, HFONT font, HBITMAP enter, HBITMAP back, PanelMenuState* state);
     void HandleEcho(const Frame& frame, PanelMenuState* state);
-    void HandleFrames(PanelMenuState* state, Outcome* outcome);
+    // Acts on what the link has for now (waits judged over only with
+    // waitsOver); true when it did anything.
+    bool RunLink(PanelMenuState* state, Outcome* outcome, bool waitsOver);
     void HandleFrame(const Frame& frame, PanelMenuState* state, Outcome* outcome);
-    // The tick by which the awaited block must have come, while one is.
-    std::optional<uint32_t> BlockDue();
-    // Nothing of a broken or lost block reaches the overclocking tool.
+    // The exchange under way is given up: nothing of it is applied and the
+    // keys wait until the link is in step again.
+    void Abandoned(Outcome* outcome);
+    // The same from outside a receive: the port opened or closed.
+    void LinkDown();
+    // Key 1's echo came on its own: both stand on the clock page.
+    void BackInStep(PanelMenuState* state, Outcome* outcome);
     void ForgetBlock();
 
     PanelValues m_values;
     PanelRequests m_requests;
     FrameCutter m_cutter;
-    std::optional<uint32_t> m_blockDue;
 };
 
 // The board object of a board type, or none.

@@ -64,7 +64,7 @@ public:
     void RedrawDisplay() override;
     void ShowTransmitError() override;
     void WriteKey(PanelKeyCode key) override;
-    int ReadInput(uint8_t* buffer, int capacity, uint32_t* arrivals) override;
+    int ReadInput(uint8_t* buffer, int capacity, uint32_t* arrivals, bool* lineError) override;
     uint32_t NowMs() override { return ::GetTickCount(); }
     fpanel::MenuFlags& Flags() override;
     fpanel::RemoteTools& Tools() override { return m_tools; }

@@ -23,9 +23,10 @@ void SerialOpen(LPCWSTR port, CWnd* window);
 int SerialSetup();
 // 0 and nothing written or read when the port is not open; else the kit's result.
 LONG SerialWrite(const void* data, DWORD length, DWORD* written, LPOVERLAPPED overlapped, DWORD timeout);
-// With arrivals given, each byte's tick of arrival goes there.
+// With arrivals given, each byte's tick of arrival goes there, and the line
+// errors (CE_ bits) reported since the last such read to errors.
 LONG SerialRead(void* data, DWORD capacity, DWORD* read, LPOVERLAPPED overlapped, DWORD timeout,
-                DWORD* arrivals = nullptr);
+                DWORD* arrivals = nullptr, DWORD* errors = nullptr);
 // Waits (bounded) for the listener to end, then closes the port.
 void SerialClose();
 
