@@ -7,8 +7,9 @@
 #   fpanel.sh BUILD COMMAND...   one control command, its reply on stdout:
 #                                press N, status, log, clear, reset, mute on|off,
 #                                raw XX.., split [AT [MS]], late MS, lose,
-#                                cut [N], slow MS, error [AT [XX]], detach,
-#                                attach (tools/fpanel_sim.py says what each does)
+#                                cut [N], slow MS, error [AT [XX]], hold [AT],
+#                                release, detach, attach (tools/fpanel_sim.py
+#                                says what each does)
 set -euo pipefail
 
 build="$(cd "${1:?build folder}" && pwd)"

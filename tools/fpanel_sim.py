@@ -20,9 +20,14 @@ one-shot ones act on the next answer they fit and stay armed until then.
 
 Control commands (one per line):
   press N          press key N (1-8) on the panel
-  status           one line of key=value pairs: port, line settings, menu, values
+  status           one line of key=value pairs: port, line settings, writes on
+                   their way (queued, held), menu, values
   log              what happened so far: open, close, rx XX, tx XX XX ..., press N,
-                   lose XX ..., error N XX, overrun N
+                   lose XX ..., error N XX, overrun N, hold N, release, and for
+                   each answer "answer PART ..." (the echo, then each frame:
+                   its bytes as sent in hex, "@" and the ms from the echo to its
+                   last byte; an "x" before it when a trick broke it, an "h"
+                   when it was held back)
   clear            forget the log
   reset            power the panel off and on: menu, values, mute, tricks
   mute on|off      the panel is dead: it neither acts on keys nor answers
@@ -36,6 +41,9 @@ Control commands (one per line):
   slow MS          every answer comes MS ms after its key (0: at once)
   error [AT [XX]]  a line error: byte AT (default 0, the echo) of the next
                    answer longer than AT arrives as XX (default 00)
+  hold [AT]        the next answer longer than AT bytes (default 1: the echo
+                   alone goes out) stops after byte AT until `release`
+  release          what is held back goes on
   detach|attach    remove / restore the COM1 link
   quit             end the simulator
 
@@ -270,7 +278,8 @@ class Simulator:
         self.portfile = os.path.join(state, "fpanel.port")
         self.sel = selectors.DefaultSelector()
         self.log = []
-        # Writes waiting for their time, in line order: [due, bytes].
+        # Writes waiting for their time, in line order: [due, bytes, pause];
+        # due None: held back until `release`, then `pause` after the one before.
         self.queue = []
         self.reset()
         self.master, slave = pty.openpty()
@@ -304,6 +313,9 @@ class Simulator:
         self.lose_next = False
         self.cut_next = None       # bytes of the next block that go out
         self.error_next = None     # (byte, what it arrives as)
+        self.hold_next = None      # the answer stops after this byte
+        # What a panel that goes off was about to send is gone.
+        self.queue = [entry for entry in self.queue if entry[0] is not None]
 
     def note(self, line):
         self.log.append("%.3f %s" % (time.monotonic(), line))
@@ -387,8 +399,8 @@ class Simulator:
     def answer(self, frames):
         """Puts the echo and its frames on the line, with the tricks that
         are armed: a list of bytes with the pause before each of them."""
-        data, gaps = bytearray(), []
-        for f in frames:
+        data, gaps, owner, broken = bytearray(), [], [], set()
+        for n, f in enumerate(frames):
             gap = 0.0
             if len(f) == BLOCK_SIZE:
                 if self.lose_next:
@@ -397,11 +409,13 @@ class Simulator:
                     continue
                 if self.cut_next is not None:
                     f, self.cut_next = f[:self.cut_next], None
+                    broken.add(n)
                 if self.late_next is not None:
                     gap, self.late_next = self.late_next, None
             for i, b in enumerate(f):
                 data.append(b)
                 gaps.append(gap if i == 0 else 0.0)
+                owner.append(n)
         if not data:
             return
         if self.error_next and len(data) > self.error_next[0]:
@@ -409,30 +423,66 @@ class Simulator:
             self.error_next = None
             self.note("error %d %02x" % (at, garbled))
             data[at] = garbled
+            broken.add(owner[at])
         if self.split_next and len(data) > self.split_next[0]:
             at, gap = self.split_next
             self.split_next = None
             gaps[at] += gap
         gaps[0] += self.slow
+        held = len(data)
+        if self.hold_next is not None and len(data) > self.hold_next:
+            held, self.hold_next = self.hold_next, None
+            self.note("hold %d" % held)
+        self.note_answer(data, gaps, owner, broken, held)
         piece, pause = bytearray(), gaps[0]
-        for b, gap in zip(data, gaps):
-            if gap and piece:
-                self.schedule(bytes(piece), pause)
+        for i, (b, gap) in enumerate(zip(data, gaps)):
+            if (gap or i == held) and piece:
+                self.schedule(bytes(piece), pause, i > held)
                 piece, pause = bytearray(), gap
             piece.append(b)
-        self.schedule(bytes(piece), pause)
+        self.schedule(bytes(piece), pause, len(data) > held)
 
-    def schedule(self, data, pause=0.0):
+    def note_answer(self, data, gaps, owner, broken, held):
+        """Logs the answer frame by frame as it goes out: its bytes, when its
+        last byte comes after the echo, and whether a trick broke it or
+        holds it back."""
+        parts, t = [], 0.0
+        for i, b in enumerate(data):
+            if i:
+                t += gaps[i]
+            if i == 0 or owner[i] != owner[i - 1]:
+                parts.append([owner[i], "", 0.0, False])
+            parts[-1][1] += "%02x" % b
+            parts[-1][2] = t
+            parts[-1][3] = parts[-1][3] or i >= held
+        self.note("answer " + " ".join(
+            "%s%s%s@%d" % ("x" if n in broken else "", "h" if h else "", hexes, round(at * 1000))
+            for n, hexes, at, h in parts))
+
+    def schedule(self, data, pause=0.0, held=False):
         """data goes out `pause` seconds after what is on its way before it
-        (or after now): the line keeps the order of the bytes."""
+        (or after now): the line keeps the order of the bytes. Held data
+        waits for `release`, and all that comes after it."""
         now = time.monotonic()
-        start = max(now, self.queue[-1][0]) if self.queue else now
-        self.queue.append([start + pause, data])
+        last = self.queue[-1][0] if self.queue else None
+        start = now if last is None else max(now, last)
+        self.queue.append([None if held or (self.queue and last is None) else start + pause, data, pause])
+        self.flush_queue()
+
+    def release(self):
+        t = time.monotonic()
+        for entry in self.queue:
+            if entry[0] is None:
+                t += entry[2]
+                entry[0] = t
+            else:
+                t = max(t, entry[0])
+        self.note("release")
         self.flush_queue()
 
     def flush_queue(self):
         now = time.monotonic()
-        while self.queue and self.queue[0][0] <= now:
+        while self.queue and self.queue[0][0] is not None and self.queue[0][0] <= now:
             self.write(self.queue.pop(0)[1])
 
     def write(self, data):
@@ -491,7 +541,8 @@ class Simulator:
         fw = self.fw
         sel = fw.selections()
         fields = [("open", int(self.port_open)), ("attached", int(self.attached)), ("muted", int(self.muted)),
-                  ("slow", int(self.slow * 1000))]
+                  ("slow", int(self.slow * 1000)), ("queued", len(self.queue)),
+                  ("held", sum(1 for entry in self.queue if entry[0] is None))]
         try:
             attrs = termios.tcgetattr(self.master)
             iflag, oflag, cflag, lflag = attrs[0:4]
@@ -546,6 +597,9 @@ class Simulator:
         trick = self.trick(cmd, args)
         if trick is not None:
             return trick
+        if cmd == "release" and not args:
+            self.release()
+            return ["ok"]
         if cmd == "detach":
             self.detach()
             return ["ok"]
@@ -582,6 +636,7 @@ class Simulator:
             "cut": ((number(0, BLOCK_SIZE - 1),), (4,), arm("cut_next")),
             "slow": ((ms,), (None,), arm("slow")),
             "error": ((number(0, 1000), number(0, 255, 16)), (0, 0), arm("error_next")),
+            "hold": ((number(0, 1000),), (1,), arm("hold_next")),
         }
         if cmd not in tricks:
             return None
@@ -602,7 +657,7 @@ class Simulator:
     def run(self):
         while self.running:
             timeout = 0.02
-            if self.queue:
+            if self.queue and self.queue[0][0] is not None:
                 timeout = max(0.0, min(timeout, self.queue[0][0] - time.monotonic()))
             for key, _ in self.sel.select(timeout):
                 key.data(key.fileobj)
