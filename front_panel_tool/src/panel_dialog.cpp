@@ -327,7 +327,9 @@ void CCxOcPanelDlg::ArmFrameTimer() {
 
 void CCxOcPanelDlg::ShowTransmitError() {
     // The link is served while the box is up (its loop dispatches the
-    // notices); what goes wrong meanwhile needs no second box.
+    // notices and the timer, armed first as the link starts over meanwhile);
+    // what goes wrong meanwhile needs no second box.
+    ArmFrameTimer();
     if (m_transmitErrorShown) return;
     m_transmitErrorShown = true;
     ::MessageBoxW(m_hWnd, L"Data transmit error!", HP_TITLE_CXOCPANEL, MB_OK | MB_ICONERROR);
