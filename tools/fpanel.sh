@@ -8,7 +8,7 @@
 #                                press N, status, log, clear, reset, mute on|off,
 #                                raw XX.., split [AT [MS]], late MS, lose,
 #                                cut [N], slow MS, error [AT [XX]], hold [AT],
-#                                release, detach, attach (tools/fpanel_sim.py
+#                                release, calm, detach, attach (tools/fpanel_sim.py
 #                                says what each does)
 set -euo pipefail
 

@@ -41,9 +41,10 @@ Control commands (one per line):
   slow MS          every answer comes MS ms after its key (0: at once)
   error [AT [XX]]  a line error: byte AT (default 0, the echo) of the next
                    answer longer than AT arrives as XX (default 00)
-  hold [AT]        the next answer longer than AT bytes (default 1: the echo
-                   alone goes out) stops after byte AT until `release`
+  hold [AT]        the next answer longer than AT bytes stops after its first
+                   AT bytes (default 1: the echo alone) until `release`
   release          what is held back goes on
+  calm             disarm every trick not played yet, and no more slow answers
   detach|attach    remove / restore the COM1 link
   quit             end the simulator
 
@@ -597,6 +598,11 @@ class Simulator:
         trick = self.trick(cmd, args)
         if trick is not None:
             return trick
+        if cmd == "calm" and not args:
+            self.slow = 0.0
+            self.split_next = self.late_next = self.cut_next = self.error_next = self.hold_next = None
+            self.lose_next = False
+            return ["ok"]
         if cmd == "release" and not args:
             self.release()
             return ["ok"]
