@@ -30,10 +30,13 @@
 #include <vector>
 
 #include "fake_host.h"
+#include "frame_ledger.h"
 #include "front_panel/board_ctrl.h"
 
 using namespace fpanel;
 using fpanel_test::FakeHost;
+using fpanel_test::Ledger;
+using fpanel_test::MeaningOf;
 
 namespace {
 
@@ -235,103 +238,6 @@ private:
     int m_mode = 0;
     int m_duty = 64;
     int m_smart = 0;
-};
-
-// ---- what may be forwarded ------------------------------------------------------
-
-// One request as the other tool gets it: sent (wParam, lParam) or posted lParam.
-struct Atom {
-    bool posted;
-    WPARAM wParam;
-    LPARAM lParam;
-    bool operator==(const Atom& o) const { return posted == o.posted && wParam == o.wParam && lParam == o.lParam; }
-};
-
-Atom Rail(uint8_t item, uint8_t code) { return {false, 0, RailRequest(item, MapCode(item, code))}; }
-
-// The requests a frame can give, in order; the first may be left out (the
-// base clock only goes out when applied).
-struct Meant {
-    std::vector<Atom> atoms;
-    bool clockFirst = false;
-};
-
-Meant MeaningOf(const Bytes& f, bool block) {
-    Meant m;
-    if (block) {
-        m.clockFirst = true;
-        m.atoms = {{false, 1, static_cast<LPARAM>(f[0] | f[1] << 8)}, Rail(kItemCpu, f[2]), Rail(kItemDram, f[3]),
-                   Rail(kItemVtt, f[4]),   Rail(kItemIoh, f[5]),       Rail(kItemQpiPll, f[6])};
-        return m;
-    }
-    static const uint8_t kItems[] = {kItemCpu, kItemDram, kItemVtt, kItemIoh, kItemQpiPll};
-    switch (KindOf(f[0])) {
-        case FrameKind::Clock:
-            m.clockFirst = true;
-            m.atoms = {{false, 1, static_cast<LPARAM>(f[1] | f[2] << 8)}};
-            break;
-        case FrameKind::Voltage:
-            m.atoms = {Rail(kItems[(f[0] & 0x0F) - 2], f[1])};
-            break;
-        case FrameKind::Duty:
-            m.atoms = {{true, 0, FanDutyCommand(f[1])}};
-            break;
-        case FrameKind::Smart:
-            m.atoms = {{true, 0, 0}};
-            break;
-        default:
-            break;
-    }
-    return m;
-}
-
-// Matches the requests, in order, to frames the panel sent whole and in
-// time: each frame's requests in one run, frames in the order sent (a frame
-// the tool had reason to drop may be skipped).
-class Ledger {
-public:
-    void Sent(const Meant& m) { m_frames.push_back(m); }
-    // Frames sent before now can no longer be forwarded: the tool acts on
-    // what it reads at once.
-    void Settled() { m_next = m_frames.size(); }
-
-    // Empty when every request so far has its frame; else what went wrong.
-    // Called when the line is at rest, so a frame's requests are all there.
-    std::string Check(const std::vector<fpanel_test::Request>& requests) {
-        while (m_seen < requests.size()) {
-            bool found = false;
-            for (size_t j = m_next; j < m_frames.size() && !found; ++j) {
-                const Meant& f = m_frames[j];
-                for (size_t start = 0; start < (f.clockFirst ? 2u : 1u) && start < f.atoms.size() && !found; ++start) {
-                    const size_t run = f.atoms.size() - start;
-                    if (m_seen + run > requests.size()) continue;
-                    bool same = true;
-                    for (size_t a = 0; a < run && same; ++a) {
-                        const fpanel_test::Request& r = requests[m_seen + a];
-                        same = f.atoms[start + a] == Atom{!r.sent, r.wParam, r.lParam};
-                    }
-                    if (!same) continue;
-                    found = true;
-                    m_seen += run;
-                    m_next = j + 1;
-                }
-            }
-            if (!found) {
-                const fpanel_test::Request& r = requests[m_seen];
-                std::ostringstream out;
-                out << "request " << m_seen << " (" << (r.sent ? "sent" : "posted") << " wParam " << r.wParam
-                    << " lParam 0x" << std::hex << r.lParam << ") is no frame the panel sent whole";
-                return out.str();
-            }
-        }
-        return "";
-    }
-    size_t Forwarded() const { return m_seen; }
-
-private:
-    std::vector<Meant> m_frames;
-    size_t m_seen = 0;
-    size_t m_next = 0;
 };
 
 // ---- the line, the window and the run --------------------------------------------

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,6 +167,21 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return fptest::Display(tool) != before; })) << "the window did not follow " << key;
     }
 
+    // The keys usable and the window showing the page the panel is on.
+    void ExpectInStep(const char* when) {
+        ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(tool); })) << when << ": the keys stay disabled";
+        std::string why = fptest::InStepWithPanel(tool, panel);
+        EXPECT_EQ("", why) << when;
+        if (!why.empty()) fptest::Shot(L"board2_not_in_step");
+    }
+    // Keys pressed at the panel, each followed by the window.
+    void PressAll(std::initializer_list<int> keys) {
+        for (int key : keys) {
+            ASSERT_TRUE(panel.Press(key));
+            ASSERT_NO_FATAL_FAILURE(ExpectInStep(("key " + std::to_string(key) + " at the panel").c_str()));
+        }
+    }
+
     void Shot(const wchar_t* name) {
         ASSERT_TRUE(WaitFor([&] { return fptest::TextPixels(tool) > 20; })) << test_support::Narrow(name)
                                                                             << ": nothing shown";
@@ -258,6 +274,18 @@ protected:
             if (SmbusEntry(seen[i].entry, IOCMD_SMBUS_WRITE, 0x54) && seen[i].entry.reg == 2)
                 codes.push_back(seen[i].entry.value & 0xFF);
         return codes;
+    }
+
+    // SMBus writes since `from` (the clock generator's, the rails'), other
+    // than the byte count a clock measurement sets and puts back.
+    std::string SmbusWritesSince(size_t from) {
+        std::ostringstream out;
+        for (size_t i = from; i < seen.size(); ++i) {
+            const BoardLogEntry& e = seen[i].entry;
+            if (!(e.kind & IOCMD_SMBUS_WRITE) || ((e.address & 0xFF) == 0xD2 && e.length <= 1)) continue;
+            out << " slave 0x" << std::hex << (e.address & 0xFF) << " reg " << std::dec << e.reg;
+        }
+        return out.str();
     }
 
     // The clock thread measures, no ramp under way: two reads of the clock
@@ -488,21 +516,22 @@ TEST_F(FrontPanelE2E, Board2WithTheRealPanelAndMonitor) {
     EXPECT_TRUE(WaitFor([&] { return panel.Received().size() == before + 1; })) << "no key 1 after resume";
     ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(tool); }));
 
-    // COM1 without its device: the resume finds no panel; once it is back,
-    // only the panel's own answer links again.
+    // COM1 without its device: the resume finds no panel and the keys stay
+    // disabled; once it is back, the next resume opens the port and starts
+    // the link over with key 1.
     ASSERT_TRUE(panel.Detach());
     ASSERT_NO_FATAL_FAILURE(PowerEvent(PBT_APMQUERYSUSPEND));
     EXPECT_TRUE(WaitFor([&] { return panel.StatusValue("open") == 0; }));
     ASSERT_NO_FATAL_FAILURE(PowerEvent(PBT_APMRESUMESUSPEND));
     ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(tool, false); }));
     ASSERT_TRUE(panel.Attach());
+    before = panel.Received().size();
     ASSERT_NO_FATAL_FAILURE(PowerEvent(PBT_APMQUERYSUSPEND));
     ASSERT_NO_FATAL_FAILURE(PowerEvent(PBT_APMRESUMESUSPEND));
     EXPECT_TRUE(WaitFor([&] { return panel.StatusValue("open") == 1; }));
-    before = panel.Received().size();
-    ASSERT_TRUE(panel.Press(1));
-    ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(tool); }));
-    EXPECT_EQ(before, panel.Received().size()) << "the tool sent a key while it took the panel as absent";
+    ASSERT_TRUE(WaitFor([&] { return panel.Received().size() == before + 1; })) << "no key 1 at the resume";
+    EXPECT_EQ(1, panel.Received().back());
+    ASSERT_NO_FATAL_FAILURE(ExpectInStep("after the resume"));
 
     // With the real overclocking tool, from the panel's own buttons.
     ASSERT_NO_FATAL_FAILURE(SwapInTheRealOverclockingTool());
@@ -568,6 +597,78 @@ TEST_F(FrontPanelE2E, Board2WithTheRealPanelAndMonitor) {
     EXPECT_EQ(4, Page());
     EXPECT_EQ(0, panel.StatusValue("sel1")) << "Normal";
     Shot(L"real_oc_two_quick_keys");
+
+    // Broken exchanges reach no hardware: a block later than its limit, an
+    // echo 7 with its block around a resume and around a refused suspend
+    // (bytes the panel never sent as a block), a line error on the echo of
+    // key 6 (the rest of its answer holds 0x33, a smart fan frame, and
+    // 0x05, an echo). For each: no write to the clock generator or a rail
+    // in the board's log, the fan registers as they were, the box where an
+    // answer broke, and the next key handled with both menus in step.
+    ASSERT_NO_FATAL_FAILURE(ExpectInStep("before the broken exchanges"));
+    struct Broken {
+        const char* what;
+        std::function<void()> breakIt;
+        bool box;
+    };
+    const Broken brokenCases[] = {
+        {"a block later than its limit",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(PressAll({1, 5, 5}));
+             ASSERT_TRUE(panel.Ok("late 1500"));
+             ASSERT_TRUE(panel.Press(3));
+         },
+         true},
+        {"a resume between an echo 7 and its block",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(PressAll({1}));
+             ASSERT_TRUE(panel.Raw({0x07}));
+             ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(tool, false); })) << "the echo was not read";
+             ASSERT_NO_FATAL_FAILURE(PowerEvent(PBT_APMRESUMESUSPEND));
+             ASSERT_TRUE(panel.Raw({0xA4, 0x38, 0x14, 0x04, 0x08, 0x0C, 0x8A}));
+         },
+         false},
+        {"a refused suspend between an echo 7 and its block",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(PressAll({1}));
+             ASSERT_TRUE(panel.Raw({0x07}));
+             ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(tool, false); })) << "the echo was not read";
+             ASSERT_NO_FATAL_FAILURE(PowerEvent(PBT_APMQUERYSUSPEND));
+             ASSERT_NO_FATAL_FAILURE(PowerEvent(PBT_APMQUERYSUSPENDFAILED));
+             ASSERT_TRUE(panel.Raw({0x08, 0x39, 0x14, 0x04, 0x08, 0x0C, 0x8A}));
+             ASSERT_TRUE(panel.Press(5));
+         },
+         false},
+        {"a line error on the echo of key 6",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(PressAll({1}));
+             ASSERT_TRUE(panel.Ok("error 0 00"));
+             ASSERT_TRUE(panel.Press(6));
+         },
+         true},
+    };
+    for (const Broken& c : brokenCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WaitMeasuring(seen.size())) << "a ramp under way";
+        const size_t from = seen.size();
+        const double mhz = ChipMHz();
+        const uint32_t duty = Monitor(0x15), mode = Monitor(0x13);
+        ASSERT_NO_FATAL_FAILURE(c.breakIt());
+        if (c.box) {
+            ASSERT_NO_FATAL_FAILURE(ExpectBox(L"Data transmit error!"));
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectInStep("after it"));
+        Sent(5);
+        ASSERT_NO_FATAL_FAILURE(ExpectInStep("the next key"));
+        Collect();
+        EXPECT_EQ("", SmbusWritesSince(from)) << "written from a broken exchange";
+        EXPECT_NEAR(mhz, ChipMHz(), 0.01);
+        EXPECT_EQ(duty, Monitor(0x15)) << "fan duty";
+        EXPECT_EQ(mode, Monitor(0x13)) << "fan mode";
+        std::wstring shown;
+        EXPECT_EQ(nullptr, test_support::FindMessageBox(toolPid, &shown)) << test_support::Narrow(shown);
+    }
+    Shot(L"real_oc_after_broken_exchanges");
 
     // The exit message ends the tool and closes the port.
     HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, toolPid);

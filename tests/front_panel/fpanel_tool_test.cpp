@@ -8,12 +8,16 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fpanel_window.h"
+#include "frame_ledger.h"
 #include "panel/launch_token.h"
 #include "panel_shared.h"
 #include "test_support/files.h"
@@ -26,38 +30,82 @@ namespace {
 
 const wchar_t kTool[] = L"C:\\Program Files\\Korvane\\HaldenPanel2\\CxOcPanel\\CxOcPanel.exe";
 
-// A stand-in for the overclocking tool on a thread of this program: the
-// "#32770" window "Overclocking", answering the front panel tool's requests
-// as a rail model would (1000 + 10 x code mV), each after answerMs, and
-// keeping them as "query item=I code=C", "apply item=I code=C" or "clock N".
-class OverclockingStandIn {
+// A stand-in for another tool on a thread of this program: a "#32770"
+// window of the tool's caption that keeps the front panel tool's requests
+// (WM_USER+7 and +8, sent or posted) and answers them as a rail model would
+// (1000 + 10 x code mV), each after answerMs. On request it shows a message
+// box of the tool's caption, owned by its window or by none, as the tools'
+// own boxes are.
+class StandIn {
 public:
-    explicit OverclockingStandIn(DWORD answerMs) : m_answerMs(answerMs) {
+    struct Request {
+        bool sent;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+
+    StandIn(const wchar_t* title, DWORD answerMs) : m_title(title), m_answerMs(answerMs) {
         m_ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         m_thread = CreateThread(nullptr, 0, &Run, this, 0, &m_threadId);
         if (m_thread) WaitForSingleObject(m_ready, 20000);
     }
-    ~OverclockingStandIn() {
+    ~StandIn() {
         if (m_thread) {
+            HideBox();
             PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
             WaitForSingleObject(m_thread, 20000);
             CloseHandle(m_thread);
         }
         CloseHandle(m_ready);
     }
-    OverclockingStandIn(const OverclockingStandIn&) = delete;
-    OverclockingStandIn& operator=(const OverclockingStandIn&) = delete;
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
 
     bool Ready() const { return m_window != nullptr; }
-    std::vector<std::string> Requests() {
+    std::vector<Request> Raw() {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_requests;
     }
+    // The overclocking tool's requests as "query item=I code=C",
+    // "apply item=I code=C" or "clock N".
+    std::vector<std::string> Requests() {
+        std::vector<std::string> out;
+        for (const Request& r : Raw()) {
+            DWORD l = static_cast<DWORD>(r.lParam);
+            unsigned item = l & 0xFF, code = (l >> 16) & 0xFFFF;
+            out.push_back(r.message == WM_USER + 8 && r.wParam == 1
+                              ? "clock " + std::to_string(l)
+                              : std::string(r.message == WM_USER + 7 ? "query" : "apply") + " item=" +
+                                    std::to_string(item) + " code=" + std::to_string(code));
+        }
+        return out;
+    }
+    // A box of the tool's caption over the window (owned by it or by none),
+    // up until HideBox.
+    HWND ShowBox(bool owned) {
+        PostMessageW(m_window, kShowBox, owned, 0);
+        HWND box = nullptr;
+        test_support::WaitFor([&] { return (box = FindBox()) != nullptr; }, 20000, false);
+        return box;
+    }
+    void HideBox() {
+        if (HWND box = FindBox()) test_support::PressButton(box);
+        test_support::WaitFor([&] { return FindBox() == nullptr; }, 20000, false);
+    }
 
 private:
+    static constexpr UINT kShowBox = WM_APP + 1;
+
+    HWND FindBox() {
+        HWND box = test_support::FindMessageBox(GetCurrentProcessId(), nullptr);
+        wchar_t caption[64] = {};
+        if (box) GetWindowTextW(box, caption, 64);
+        return box && m_title == caption ? box : nullptr;
+    }
     static DWORD WINAPI Run(LPVOID param) {
-        auto* self = static_cast<OverclockingStandIn*>(param);
-        self->m_window = test_support::CreateTitledDialog(HP_TITLE_OC, &Proc, reinterpret_cast<LPARAM>(self));
+        auto* self = static_cast<StandIn*>(param);
+        self->m_window = test_support::CreateTitledDialog(self->m_title.c_str(), &Proc, reinterpret_cast<LPARAM>(self));
         SetEvent(self->m_ready);
         if (!self->m_window) return 1;
         test_support::RunMessageLoop();
@@ -69,29 +117,38 @@ private:
             SetWindowLongPtrW(hwnd, GWLP_USERDATA, lParam);
             return TRUE;
         }
-        auto* self = reinterpret_cast<OverclockingStandIn*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (!self || (message != WM_USER + 7 && message != WM_USER + 8)) return FALSE;
+        auto* self = reinterpret_cast<StandIn*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (!self) return FALSE;
+        if (message == kShowBox) {
+            MessageBoxW(wParam ? hwnd : nullptr, L"Cannot find CxOcPanel.exe", self->m_title.c_str(), MB_OK);
+            return TRUE;
+        }
+        if (message != WM_USER + 7 && message != WM_USER + 8) return FALSE;
+        const bool sent = InSendMessage() != FALSE;
         Sleep(self->m_answerMs);
-        DWORD l = static_cast<DWORD>(lParam);
-        unsigned item = l & 0xFF, code = (l >> 16) & 0xFFFF;
-        std::string request = message == WM_USER + 8 && wParam == 1 ? "clock " + std::to_string(l)
-                              : std::string(message == WM_USER + 7 ? "query" : "apply") + " item=" +
-                                    std::to_string(item) + " code=" + std::to_string(code);
         {
             std::lock_guard<std::mutex> lock(self->m_lock);
-            self->m_requests.push_back(request);
+            self->m_requests.push_back({sent, message, wParam, lParam});
         }
-        SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, 1000 + 10 * static_cast<LONG_PTR>(code));
+        SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, 1000 + 10 * static_cast<LONG_PTR>((lParam >> 16) & 0xFFFF));
         return TRUE;
     }
 
+    std::wstring m_title;
     DWORD m_answerMs;
     HANDLE m_ready = nullptr;
     HANDLE m_thread = nullptr;
     DWORD m_threadId = 0;
     HWND m_window = nullptr;
     std::mutex m_lock;
-    std::vector<std::string> m_requests;
+    std::vector<Request> m_requests;
+};
+
+struct OverclockingStandIn : StandIn {
+    explicit OverclockingStandIn(DWORD answerMs) : StandIn(HP_TITLE_OC, answerMs) {}
+};
+struct MonitorStandIn : StandIn {
+    MonitorStandIn() : StandIn(HP_TITLE_HWM, 0) {}
 };
 
 class ToolAlone : public testing::Test {
@@ -108,6 +165,12 @@ protected:
         ASSERT_TRUE(panel.ClearLog());
     }
     void TearDown() override {
+        if (HasFailure()) {
+            // The line's story helps more than the last assertion.
+            std::vector<test_support::FpanelClient::Entry> log = panel.Log();
+            for (size_t i = log.size() > 40 ? log.size() - 40 : 0; i < log.size(); ++i)
+                printf("  panel: %.3f %s\n", log[i].time, log[i].what.c_str());
+        }
         test_support::EndProcess(tool);
         if (published) CloseHandle(published);
         panel.Attach();
@@ -155,6 +218,24 @@ protected:
         SetForegroundWindow(window);
     }
     void Sent(int key) { fptest::Sent(panel, window, key); }
+    // The keys usable and the window showing the page the panel is on.
+    void ExpectInStep(const char* when) {
+        ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(window); })) << when << ": the keys stay disabled";
+        std::string why = fptest::InStepWithPanel(window, panel);
+        EXPECT_EQ("", why) << when;
+        if (!why.empty()) fptest::Shot(L"board2_not_in_step");
+    }
+    // Keys pressed at the panel, each followed by the window.
+    void PressAll(std::initializer_list<int> keys) {
+        for (int key : keys) {
+            ASSERT_TRUE(panel.Press(key));
+            ASSERT_NO_FATAL_FAILURE(ExpectInStep(("key " + std::to_string(key) + " at the panel").c_str()));
+        }
+    }
+    void ExpectNoBox() {
+        std::wstring box;
+        EXPECT_EQ(nullptr, test_support::FindMessageBox(ToolPid(), &box)) << test_support::Narrow(box);
+    }
     DWORD ToolPid() { return GetProcessId(tool); }
     bool PanelAt(long level, long page) {
         return panel.StatusValue("level") == level && panel.StatusValue("page") == page;
@@ -419,9 +500,10 @@ TEST_F(ToolAlone, Board2LostBlockRecovers) {
 }
 
 // Another program refuses the suspend (query, then query failed): the port
-// opens again as it was, no key is sent, the keys keep working, and a real
-// suspend afterwards still ends in key 1 at the resume.
-TEST_F(ToolAlone, Board2RefusedSuspendKeepsTheLink) {
+// opens again and, as what the panel sent meanwhile is lost, the link
+// starts over: key 1 once the line is quiet, and the keys work again; a
+// real suspend afterwards ends in key 1 at the resume too.
+TEST_F(ToolAlone, Board2RefusedSuspendStartsTheLinkOver) {
     ASSERT_NO_FATAL_FAILURE(StartLinked());
     Sent(5);
     ASSERT_NO_FATAL_FAILURE(fptest::PowerEvent(window, PBT_APMQUERYSUSPEND));
@@ -431,21 +513,345 @@ TEST_F(ToolAlone, Board2RefusedSuspendKeepsTheLink) {
     std::map<std::string, std::string> line = panel.Status();
     EXPECT_EQ("115200", line["baud"]);
     EXPECT_EQ("1", line["raw"]);
-    EXPECT_TRUE(fptest::KeysEnabled(window));
-    EXPECT_EQ((std::vector<uint8_t>{1, 5}), panel.Received()) << "a refused suspend sent a key";
+    EXPECT_TRUE(WaitFor([&] { return panel.Received() == std::vector<uint8_t>{1, 5, 1}; })) << "no key 1";
+    ASSERT_NO_FATAL_FAILURE(ExpectInStep("after the refused suspend"));
+    EXPECT_TRUE(PanelAt(0, 0));
+    Sent(5);
     Sent(3);
     EXPECT_TRUE(PanelAt(1, 1));
     // A person at the panel: the reopened port hears it.
-    std::vector<DWORD> before = fptest::Display(window);
     ASSERT_TRUE(panel.Press(5));
-    EXPECT_TRUE(WaitFor([&] { return fptest::Display(window) != before; })) << "the window did not follow";
+    ASSERT_NO_FATAL_FAILURE(ExpectInStep("after a key at the panel"));
 
     ASSERT_NO_FATAL_FAILURE(fptest::PowerEvent(window, PBT_APMQUERYSUSPEND));
     ASSERT_TRUE(WaitFor([&] { return panel.StatusValue("open") == 0; }));
     ASSERT_NO_FATAL_FAILURE(fptest::PowerEvent(window, PBT_APMRESUMESUSPEND));
-    ASSERT_TRUE(WaitFor([&] { return panel.Received().size() == 4; })) << "no key 1 at the resume";
+    ASSERT_TRUE(WaitFor([&] { return panel.Received().size() == 6; })) << "no key 1 at the resume";
     EXPECT_EQ(1, panel.Received().back());
-    ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(window); }));
+    ASSERT_NO_FATAL_FAILURE(ExpectInStep("after the resume"));
     EXPECT_TRUE(PanelAt(0, 0));
+    ExpectNoBox();
     ASSERT_NO_FATAL_FAILURE(Exit());
 }
+
+// A value block later than its limit: the box, and nothing of it is taken
+// for frames of their own, although its first byte 0x08 is the echo of the
+// Turbo2 key. The tool starts over only once the line is quiet, so the
+// late block and the echo of its key 1 are not read as key 8 and a block.
+TEST_F(ToolAlone, Board2LateBlockIsNotReadAsFrames) {
+    OverclockingStandIn oc(0);
+    MonitorStandIn hwm;
+    ASSERT_TRUE(oc.Ready() && hwm.Ready());
+    ASSERT_NO_FATAL_FAILURE(StartLinked());
+    // The base clock stepped to 146.00 MHz (0x3908): the block begins 08 39.
+    ASSERT_NO_FATAL_FAILURE(PressAll({5, 5, 3, 3}));
+    while (panel.StatusValue("clock") < 14600) ASSERT_NO_FATAL_FAILURE(PressAll({5}));
+    ASSERT_EQ(14600, panel.StatusValue("clock"));
+    ASSERT_NO_FATAL_FAILURE(PressAll({2, 2}));
+    ASSERT_TRUE(PanelAt(0, 2));
+    const size_t ocBefore = oc.Raw().size();
+
+    ASSERT_TRUE(panel.Ok("late 1500"));
+    ASSERT_TRUE(panel.Press(3));
+    ASSERT_NO_FATAL_FAILURE(fptest::ExpectBox(ToolPid(), L"Data transmit error!", L"board2_late_block", [&](HWND) {
+        EXPECT_TRUE(WaitFor([&] { return panel.Count("tx 08 39 0c 02 05 0a 80") == 1; })) << "the block never came";
+    }));
+    ASSERT_NO_FATAL_FAILURE(ExpectInStep("after the late block"));
+    EXPECT_TRUE(PanelAt(0, 0));
+    EXPECT_EQ(ocBefore, oc.Raw().size()) << "a late block reached the overclocking tool";
+    EXPECT_TRUE(hwm.Raw().empty());
+    // The next key is handled in step.
+    Sent(5);
+    ASSERT_NO_FATAL_FAILURE(ExpectInStep("the next key"));
+    EXPECT_TRUE(PanelAt(0, 1));
+    EXPECT_EQ(ocBefore, oc.Raw().size());
+    ExpectNoBox();
+    ASSERT_NO_FATAL_FAILURE(Exit());
+}
+
+// A line error on an echo, and one on a frame's first byte: a byte that
+// starts no frame. The box, nothing of the rest of the answer taken (at
+// home key 6's answer is 00 f4 33 0c fe 05 0a 80: 0x33 would be a smart
+// fan frame, 0x05 an echo), and the next key handled in step.
+TEST_F(ToolAlone, Board2LineErrorAbandonsTheAnswer) {
+    OverclockingStandIn oc(0);
+    MonitorStandIn hwm;
+    ASSERT_TRUE(oc.Ready() && hwm.Ready());
+    ASSERT_NO_FATAL_FAILURE(StartLinked());
+    struct Case {
+        const char* what;
+        std::vector<int> before;  // keys at the panel from home
+        const char* error;
+        int key;
+    } cases[] = {
+        {"the echo of key 6 at home", {}, "error 0 00", 6},
+        {"the echo of key 5 on the clock page", {}, "error 0 32", 5},
+        {"the echo of key 3 that opens a profile", {5, 5, 5, 3}, "error 0 fe", 3},
+        {"the first byte of the base clock's frame", {5, 5, 3}, "error 1 00", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(PressAll({1}));
+        for (int key : c.before) ASSERT_NO_FATAL_FAILURE(PressAll({key}));
+        const size_t ocBefore = oc.Raw().size(), hwmBefore = hwm.Raw().size();
+        ASSERT_TRUE(panel.Ok(c.error));
+        ASSERT_TRUE(panel.Press(c.key));
+        ASSERT_NO_FATAL_FAILURE(fptest::ExpectBox(ToolPid(), L"Data transmit error!", L"board2_line_error"));
+        ASSERT_NO_FATAL_FAILURE(ExpectInStep("after the line error"));
+        EXPECT_TRUE(PanelAt(0, 0));
+        EXPECT_EQ(ocBefore, oc.Raw().size()) << "the broken answer reached the overclocking tool";
+        EXPECT_EQ(hwmBefore, hwm.Raw().size()) << "the broken answer reached the hardware monitor";
+        Sent(5);
+        ASSERT_NO_FATAL_FAILURE(ExpectInStep("the next key"));
+    }
+    ExpectNoBox();
+    ASSERT_NO_FATAL_FAILURE(Exit());
+}
+
+// A suspend refused or a resume (power event 7 with no query before it)
+// while an announced block is on its way, at every byte of it: the port is
+// read afresh, nothing of the block reaches the overclocking tool, no box,
+// and both menus end at home in step. Also as the line had it, an
+// echo 7 with its block sent around the power events by hand.
+TEST_F(ToolAlone, Board2PowerEventsAtAnyPointOfABlock) {
+    OverclockingStandIn oc(0);
+    ASSERT_TRUE(oc.Ready());
+    ASSERT_NO_FATAL_FAILURE(StartLinked());
+    const std::vector<WPARAM> resume = {PBT_APMRESUMESUSPEND};
+    const std::vector<WPARAM> refused = {PBT_APMQUERYSUSPEND, PBT_APMQUERYSUSPENDFAILED};
+    for (const std::vector<WPARAM>* events : {&resume, &refused}) {
+        for (int at = 1; at <= 7; ++at) {
+            SCOPED_TRACE((events == &resume ? "resume, " : "refused suspend, ") + std::to_string(at) +
+                         " bytes of the answer out");
+            ASSERT_NO_FATAL_FAILURE(PressAll({1, 5, 5}));
+            const size_t before = oc.Raw().size();
+            ASSERT_TRUE(panel.Ok("hold " + std::to_string(at)));
+            ASSERT_TRUE(panel.Press(3));
+            // The echo was read: the block is awaited, the keys wait for it.
+            ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(window, false); })) << "the echo was not read";
+            for (WPARAM e : *events) ASSERT_NO_FATAL_FAILURE(fptest::PowerEvent(window, e));
+            ASSERT_TRUE(panel.Ok("release"));
+            ASSERT_NO_FATAL_FAILURE(ExpectInStep("after the power event"));
+            EXPECT_TRUE(PanelAt(0, 0));
+            EXPECT_EQ(before, oc.Raw().size()) << "a block cut by a power event was applied";
+        }
+    }
+    // By hand: an echo 7 (the tool awaits Turbo1's block), the power
+    // events, the block, and a key pressed at the panel meanwhile.
+    for (const std::vector<WPARAM>* events : {&resume, &refused}) {
+        SCOPED_TRACE(events == &resume ? "resume by hand" : "refused suspend by hand");
+        ASSERT_NO_FATAL_FAILURE(PressAll({1}));
+        const size_t before = oc.Raw().size();
+        ASSERT_TRUE(panel.Raw({0x07}));
+        ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(window, false); })) << "the echo was not read";
+        for (WPARAM e : *events) ASSERT_NO_FATAL_FAILURE(fptest::PowerEvent(window, e));
+        ASSERT_TRUE(panel.Raw({0xA4, 0x38, 0x14, 0x04, 0x08, 0x0C, 0x8A}));
+        ASSERT_TRUE(panel.Press(5));
+        ASSERT_NO_FATAL_FAILURE(ExpectInStep("after the power event"));
+        EXPECT_EQ(before, oc.Raw().size()) << "bytes the panel never sent as a block were applied";
+        Sent(5);
+        ASSERT_NO_FATAL_FAILURE(ExpectInStep("the next key"));
+    }
+    ExpectNoBox();
+    ASSERT_NO_FATAL_FAILURE(Exit());
+}
+
+// The other tools show a message box of their caption (as the overclocking
+// tool's "Cannot find CxOcPanel.exe", of no owner, or one their window
+// owns): the requests still reach their main windows and are answered.
+TEST_F(ToolAlone, Board2RequestsReachTheMainWindowBehindABox) {
+    OverclockingStandIn oc(0);
+    MonitorStandIn hwm;
+    ASSERT_TRUE(oc.Ready() && hwm.Ready());
+    ASSERT_NO_FATAL_FAILURE(StartLinked());
+    for (bool owned : {false, true}) {
+        SCOPED_TRACE(owned ? "owned boxes" : "boxes of no owner");
+        ASSERT_NE(nullptr, oc.ShowBox(owned));
+        ASSERT_NE(nullptr, hwm.ShowBox(owned));
+        ASSERT_NO_FATAL_FAILURE(PressAll({1, 5, 5}));
+        const size_t before = oc.Raw().size();
+        ASSERT_NO_FATAL_FAILURE(PressAll({3}));
+        EXPECT_TRUE(WaitFor([&] { return oc.Raw().size() == before + 5; })) << "the queries did not reach it";
+        ASSERT_NO_FATAL_FAILURE(PressAll({1, 5, 5, 5, 5, 5, 3, 3}));  // fan: PWM control
+        EXPECT_TRUE(WaitFor([&] { return !hwm.Raw().empty() && hwm.Raw().back().lParam == 0x20040; }))
+            << "the fan duty did not reach it";
+        oc.HideBox();
+        hwm.HideBox();
+    }
+    ASSERT_NO_FATAL_FAILURE(Exit());
+}
+
+// The window shows the page the panel is on, as a person pressing the
+// panel's buttons sees it follow.
+TEST_F(ToolAlone, Board2DisplayFollowsThePanel) {
+    OverclockingStandIn oc(0);
+    ASSERT_TRUE(oc.Ready());
+    ASSERT_NO_FATAL_FAILURE(StartLinked());
+    EXPECT_EQ("", fptest::InStepWithPanel(window, panel));
+    for (int key : {5, 3, 5, 5, 2, 5, 3, 5, 3, 4, 2, 2, 5, 3, 3, 5, 5, 5, 5, 5, 5, 3, 4, 3, 1, 7, 2, 2, 5, 3, 3, 5, 2}) {
+        ASSERT_TRUE(panel.Press(key));
+        std::string why = fptest::InStepWithPanel(window, panel);
+        EXPECT_EQ("", why) << "after key " << key;
+        if (!why.empty()) fptest::Shot(L"display_differs");
+        // Another page is told apart where it looks different (pages 3 and
+        // 4 show their values and save prompt alike).
+        PanelMenuState wrong = fptest::PanelState(panel);
+        wrong.sel[0] = (wrong.sel[0] + 1) % 6;
+        if (fptest::DrawnPage(fptest::PageOf(wrong)) != fptest::DrawnPage(fptest::PageOf(fptest::PanelState(panel)))) {
+            EXPECT_NE("", fptest::DisplayDiffers(window, wrong)) << "after key " << key;
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(Exit());
+}
+
+namespace {
+
+// The simulator's log of one answer: "answer 05@0 x1234@0 h...@1500": the
+// echo, then each frame with when its last byte went out after the echo;
+// "x" a trick broke it, "h" it was held back.
+struct LoggedFrame {
+    std::vector<uint8_t> bytes;
+    long ms = 0;
+    bool broken = false;
+};
+std::vector<LoggedFrame> ParseAnswer(const std::string& entry) {
+    std::vector<LoggedFrame> parts;
+    std::istringstream in(entry.substr(entry.find(' ') + 1));
+    std::string part;
+    while (in >> part) {
+        LoggedFrame f;
+        size_t i = 0;
+        while (i < part.size() && (part[i] == 'x' || part[i] == 'h')) f.broken = true, ++i;
+        size_t at = part.find('@');
+        for (; i + 1 < at; i += 2) f.bytes.push_back(static_cast<uint8_t>(std::stoi(part.substr(i, 2), nullptr, 16)));
+        f.ms = std::stol(part.substr(at + 1));
+        parts.push_back(f);
+    }
+    return parts;
+}
+
+uint32_t EnvNumber(const char* name, uint32_t otherwise) {
+    const char* v = std::getenv(name);
+    return v && *v ? static_cast<uint32_t>(std::strtoul(v, nullptr, 10)) : otherwise;
+}
+
+}  // namespace
+
+// Keys at random, at the panel and in the window, on a line that splits,
+// delays, loses, cuts, slows and spoils echoes (the only line errors a
+// pseudo terminal can show, as it reports none: a byte that starts no
+// frame). After each: everything the stand-ins received is a frame the
+// panel sent whole and in its time (by the panel's log of its answers),
+// and, once the line is quiet, the window shows the panel's page. Times
+// near the tool's limit are left out: on a busy machine the bytes' arrival
+// is known to some tens of milliseconds. FPANEL_SEED replays a run,
+// FPANEL_PTY_KEYS sets the number of keys.
+TEST_F(ToolAlone, Board2RandomKeysOnAFaultyLine) {
+    const uint32_t seed = EnvNumber("FPANEL_SEED", std::random_device{}());
+    const uint32_t keys = EnvNumber("FPANEL_PTY_KEYS", 250);
+    printf("random keys: seed %u (FPANEL_SEED=%u replays it), %u keys\n", seed, seed, keys);
+    std::mt19937 rng(seed);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto awayFromLimit = [&] { return uniform(0, 1) ? uniform(0, 600) : uniform(1300, 1800); };
+    static const int kNoFrame[] = {0x00, 0x09, 0x10, 0x17, 0x20, 0x27, 0x30, 0x32, 0x34, 0x7F, 0x80, 0xFE, 0xFF};
+
+    OverclockingStandIn oc(0);
+    MonitorStandIn hwm;
+    ASSERT_TRUE(oc.Ready() && hwm.Ready());
+    ASSERT_NO_FATAL_FAILURE(StartLinked());
+    fpanel_test::Ledger ocLedger, hwmLedger;
+    size_t logSeen = 0;
+    int boxes = 0, clicks = 0, faults = 0;
+    for (uint32_t k = 0; k < keys; ++k) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", key " + std::to_string(k));
+        std::string trick;
+        switch (uniform(0, 13)) {
+            case 0: trick = "split " + std::to_string(uniform(1, 8)) + " " + std::to_string(awayFromLimit()); break;
+            case 1: trick = "late " + std::to_string(awayFromLimit()); break;
+            case 2: trick = "lose"; break;
+            case 3: trick = "cut " + std::to_string(uniform(0, 6)); break;
+            case 4: trick = "slow " + std::to_string(uniform(0, 600)); break;
+            case 5: {
+                char hex[4];
+                snprintf(hex, sizeof hex, "%02x", kNoFrame[uniform(0, sizeof kNoFrame / sizeof kNoFrame[0] - 1)]);
+                trick = std::string("error 0 ") + hex;
+                break;
+            }
+            default: break;
+        }
+        if (!trick.empty()) {
+            ++faults;
+            ASSERT_TRUE(panel.Ok(trick)) << trick;
+        }
+        static const int kKeys[] = {1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 7, 8};
+        const int key = kKeys[uniform(0, sizeof kKeys / sizeof kKeys[0] - 1)];
+        const PanelMenuState at = fptest::PanelState(panel);
+        if (uniform(0, 3) == 0 && fpanel::KeyIsSent(key, at)) {
+            ++clicks;
+            fptest::ClickKey(window, key);
+        } else {
+            ASSERT_TRUE(panel.Press(key));
+        }
+        // The line comes to rest; a box is answered as a person would, and a
+        // window that waits for the panel gets key 1 pressed at the panel.
+        const int boxesBefore = boxes;
+        DWORD start = GetTickCount(), silentSince = 0;
+        bool settled = false;
+        while (!settled && GetTickCount() - start < 60000) {
+            if (HWND box = test_support::FindMessageBox(ToolPid(), nullptr)) {
+                ++boxes;
+                test_support::PressButton(box);
+                WaitFor([&] { return !IsWindow(box); }, 10000);
+                continue;
+            }
+            const bool keysUp = fptest::KeysEnabled(window);
+            if (!keysUp) {
+                if (!silentSince) silentSince = GetTickCount();
+                if (GetTickCount() - silentSince > 8000 && panel.StatusValue("queued") == 0) {
+                    ASSERT_TRUE(panel.Press(1));
+                    silentSince = 0;
+                }
+            } else {
+                silentSince = 0;
+                settled = panel.StatusValue("queued") == 0 && fptest::DisplayDiffers(window, fptest::PanelState(panel)).empty();
+            }
+            if (!settled) Sleep(50);
+        }
+        ASSERT_TRUE(settled) << "no rest after " << trick << "; " << fptest::InStepWithPanel(window, panel, 1);
+        // A trick this answer did not fit is not left for the next one.
+        ASSERT_TRUE(panel.Ok("calm"));
+        if (trick.empty()) {
+            EXPECT_EQ(boxesBefore, boxes) << "a box for a clean answer";
+        }
+
+        // Everything forwarded matches a frame the panel sent whole.
+        std::vector<test_support::FpanelClient::Entry> log = panel.Log();
+        for (; logSeen < log.size(); ++logSeen) {
+            const std::string& what = log[logSeen].what;
+            if (what.rfind("answer ", 0) != 0) continue;
+            std::vector<LoggedFrame> parts = ParseAnswer(what);
+            if (parts.empty() || parts[0].broken) continue;
+            for (size_t i = 1; i < parts.size(); ++i) {
+                if (parts[i].broken || parts[i].ms > 900) continue;
+                fpanel_test::Meant m = fpanel_test::MeaningOf(parts[i].bytes, parts[i].bytes.size() == fpanel::kBlockSize);
+                if (m.atoms.empty()) continue;
+                (m.atoms[0].posted ? hwmLedger : ocLedger).Sent(m);
+            }
+        }
+        EXPECT_EQ("", ocLedger.Check(oc.Raw(), false)) << "after " << trick;
+        EXPECT_EQ("", hwmLedger.Check(hwm.Raw(), false)) << "after " << trick;
+        if (HasFailure()) {
+            fptest::Shot(L"board2_random_failed");
+            break;
+        }
+    }
+    // The last frames' requests all came, each a frame the panel sent whole.
+    std::string lastOc, lastHwm;
+    WaitFor([&] { return (lastOc = ocLedger.Check(oc.Raw())).empty() && (lastHwm = hwmLedger.Check(hwm.Raw())).empty(); });
+    EXPECT_EQ("", lastOc);
+    EXPECT_EQ("", lastHwm);
+    printf("random keys: %u keys (%d clicked in the window, %d with a trick), %zu + %zu requests forwarded, %d boxes\n",
+           keys, clicks, faults, ocLedger.Forwarded(), hwmLedger.Forwarded(), boxes);
+    ASSERT_NO_FATAL_FAILURE(Exit());
+}
+

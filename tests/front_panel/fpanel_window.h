@@ -6,9 +6,14 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common_ui/skin_frame.h"
+#include "front_panel/board_ctrl.h"
 #include "front_panel/page_content.h"
 #include "front_panel/resource.h"
 #include "panel_shared.h"
@@ -84,6 +89,114 @@ inline int TextPixels(HWND dialog) { return test_support::CountColour(DisplayOnS
 inline std::vector<DWORD> Display(HWND dialog) {
     RECT d = DisplayOnScreen(dialog);
     return test_support::CaptureScreen(d.left, d.top, d.right - d.left, d.bottom - d.top);
+}
+
+// The page a menu state shows, drawn here as the tool draws it, in the
+// page's text colour on black: 0x00RRGGBB pixels of the display area.
+inline std::vector<DWORD> DrawnPage(const fpanel::PageView& view) {
+    const RECT& area = fpanel::kDisplayArea;
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    std::vector<DWORD> px(static_cast<size_t>(w) * h, 0);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, dib);
+    SetViewportOrgEx(mem, -area.left, -area.top, nullptr);
+    LOGFONTW lf = ToolFontSpec(12, FF_SWISS);
+    HFONT font = CreateFontIndirectW(&lf);
+    fpanel::PaintView(mem, font, nullptr, nullptr, view);
+    GdiFlush();
+    memcpy(px.data(), bits, px.size() * 4);
+    SelectObject(mem, old);
+    DeleteObject(font);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    for (DWORD& p : px) p &= 0xFFFFFF;
+    return px;
+}
+
+// The menu state the simulated panel reports.
+inline PanelMenuState PanelState(test_support::FpanelClient& panel) {
+    std::map<std::string, std::string> st = panel.Status();
+    PanelMenuState s = {};
+    s.level = std::atoi(st["level"].c_str());
+    s.sel[0] = std::atoi(st["page"].c_str());
+    s.sel[1] = std::atoi(st["sel1"].c_str());
+    s.sel[2] = std::atoi(st["sel2"].c_str());
+    s.sel[3] = std::atoi(st["sel3"].c_str());
+    return s;
+}
+
+inline std::string StateText(const PanelMenuState& s) {
+    std::ostringstream out;
+    out << "level " << s.level << " page " << s.sel[0] << " sel " << s.sel[1] << "," << s.sel[2] << "," << s.sel[3];
+    return out.str();
+}
+
+// The page of a menu state without its value line, if it has one: the
+// bottom line when it shows a value (a reading, a voltage, the time, "Save
+// OK"), as the tool may hold other values than any given here.
+inline fpanel::PageView PageOf(const PanelMenuState& state, bool* valueBelow = nullptr) {
+    fpanel::PanelValues a, b;
+    b.clockMHz = 123.4;
+    b.cpuVolts = b.dramVolts = b.vttVolts = b.iohVolts = b.qpiVolts = 1.234;
+    b.duty = 99;
+    PanelMenuState marked = state;
+    marked.mark = 1;
+    fpanel::PageView view = fpanel::ViewOf(state, a, nullptr, {1, 2, 3});
+    fpanel::PageView other = fpanel::ViewOf(marked, b, nullptr, {4, 5, 6});
+    const bool value = view.bottom != other.bottom || (state.sel[0] == fpanel::kPageMonitor && state.level == 1);
+    if (value) view.bottom.clear();
+    if (valueBelow) *valueBelow = value;
+    return view;
+}
+
+// Empty when the tool's display shows the page of this menu state as a
+// user sees it: its pixels in the page's text colour against the page
+// drawn here. A value line is compared only beside it (PageOf); the glyphs
+// are pictures, not text.
+inline std::string DisplayDiffers(HWND tool, const PanelMenuState& state) {
+    bool valueBelow = false;
+    fpanel::PageView view = PageOf(state, &valueBelow);
+    const std::vector<DWORD> want = DrawnPage(view);
+    const std::vector<DWORD> shown = Display(tool);
+    const RECT& area = fpanel::kDisplayArea;
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    const DWORD text = (GetRValue(fpanel::kPageTextColour) << 16) | (GetGValue(fpanel::kPageTextColour) << 8) |
+                       GetBValue(fpanel::kPageTextColour);
+    auto inGlyph = [](int x, int y) {
+        const POINT at[] = {fpanel::kEnterGlyphAt, fpanel::kBackGlyphAt, fpanel::kSaveEnterAt};
+        const SIZE size[] = {{13, 9}, {14, 14}, {13, 9}};
+        for (int g = 0; g < 3; ++g)
+            if (x >= at[g].x && x < at[g].x + size[g].cx && y >= at[g].y && y < at[g].y + size[g].cy) return true;
+        return false;
+    };
+    int differ = 0, compared = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int sx = x + area.left, sy = y + area.top;
+            if (inGlyph(sx, sy)) continue;
+            if (valueBelow && sy >= area.bottom - 20 && sx < fpanel::kAdjustPlus.left - 1) continue;
+            const size_t i = static_cast<size_t>(y) * w + x;
+            ++compared;
+            differ += (want[i] == text) != (shown[i] == text);
+        }
+    if (shown.size() != want.size() || differ == 0) return "";
+    std::ostringstream out;
+    out << differ << " of " << compared << " pixels differ from the page of " << StateText(state)
+        << " (top \"" << std::string(view.top.begin(), view.top.end()) << "\")";
+    return out.str();
+}
+
+// Waits (bounded) until the tool shows the page the simulated panel is on.
+inline std::string InStepWithPanel(HWND tool, test_support::FpanelClient& panel, DWORD boundMs = 20000) {
+    std::string why;
+    test_support::WaitFor([&] { return (why = DisplayDiffers(tool, PanelState(panel))).empty(); }, boundMs, false);
+    return why;
 }
 
 inline void ClickKey(HWND dialog, int key) {
