@@ -21,7 +21,8 @@ one-shot ones act on the next answer they fit and stay armed until then.
 Control commands (one per line):
   press N          press key N (1-8) on the panel
   status           one line of key=value pairs: port, line settings, writes on
-                   their way (queued, held), menu, values
+                   their way (queued, held), ms since the last byte either way
+                   or press (quiet), menu, values
   log              what happened so far: open, close, rx XX, tx XX XX ..., press N,
                    lose XX ..., error N XX, overrun N, hold N, release, and for
                    each answer "answer PART ..." (the echo, then each frame:
@@ -279,6 +280,7 @@ class Simulator:
         self.portfile = os.path.join(state, "fpanel.port")
         self.sel = selectors.DefaultSelector()
         self.log = []
+        self.last_activity = time.monotonic()
         # Writes waiting for their time, in line order: [due, bytes, pause];
         # due None: held back until `release`, then `pause` after the one before.
         self.queue = []
@@ -320,6 +322,8 @@ class Simulator:
 
     def note(self, line):
         self.log.append("%.3f %s" % (time.monotonic(), line))
+        if line.split(" ", 1)[0] in ("rx", "tx", "press"):
+            self.last_activity = time.monotonic()
 
     # --- the COM1 link --------------------------------------------------------------
 
@@ -543,7 +547,8 @@ class Simulator:
         sel = fw.selections()
         fields = [("open", int(self.port_open)), ("attached", int(self.attached)), ("muted", int(self.muted)),
                   ("slow", int(self.slow * 1000)), ("queued", len(self.queue)),
-                  ("held", sum(1 for entry in self.queue if entry[0] is None))]
+                  ("held", sum(1 for entry in self.queue if entry[0] is None)),
+                  ("quiet", int((time.monotonic() - self.last_activity) * 1000))]
         try:
             attrs = termios.tcgetattr(self.master)
             iflag, oflag, cflag, lflag = attrs[0:4]

@@ -167,20 +167,8 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return fptest::Display(tool) != before; })) << "the window did not follow " << key;
     }
 
-    // The keys usable and the window showing the page the panel is on.
-    void ExpectInStep(const char* when) {
-        ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(tool); })) << when << ": the keys stay disabled";
-        std::string why = fptest::InStepWithPanel(tool, panel);
-        EXPECT_EQ("", why) << when;
-        if (!why.empty()) fptest::Shot(L"board2_not_in_step");
-    }
-    // Keys pressed at the panel, each followed by the window.
-    void PressAll(std::initializer_list<int> keys) {
-        for (int key : keys) {
-            ASSERT_TRUE(panel.Press(key));
-            ASSERT_NO_FATAL_FAILURE(ExpectInStep(("key " + std::to_string(key) + " at the panel").c_str()));
-        }
-    }
+    void ExpectInStep(const char* when) { fptest::ExpectInStep(panel, tool, when); }
+    void PressAll(std::initializer_list<int> keys) { fptest::PressAll(panel, tool, keys); }
 
     void Shot(const wchar_t* name) {
         ASSERT_TRUE(WaitFor([&] { return fptest::TextPixels(tool) > 20; })) << test_support::Narrow(name)

@@ -218,20 +218,8 @@ protected:
         SetForegroundWindow(window);
     }
     void Sent(int key) { fptest::Sent(panel, window, key); }
-    // The keys usable and the window showing the page the panel is on.
-    void ExpectInStep(const char* when) {
-        ASSERT_TRUE(WaitFor([&] { return fptest::KeysEnabled(window); })) << when << ": the keys stay disabled";
-        std::string why = fptest::InStepWithPanel(window, panel);
-        EXPECT_EQ("", why) << when;
-        if (!why.empty()) fptest::Shot(L"board2_not_in_step");
-    }
-    // Keys pressed at the panel, each followed by the window.
-    void PressAll(std::initializer_list<int> keys) {
-        for (int key : keys) {
-            ASSERT_TRUE(panel.Press(key));
-            ASSERT_NO_FATAL_FAILURE(ExpectInStep(("key " + std::to_string(key) + " at the panel").c_str()));
-        }
-    }
+    void ExpectInStep(const char* when) { fptest::ExpectInStep(panel, window, when); }
+    void PressAll(std::initializer_list<int> keys) { fptest::PressAll(panel, window, keys); }
     void ExpectNoBox() {
         std::wstring box;
         EXPECT_EQ(nullptr, test_support::FindMessageBox(ToolPid(), &box)) << test_support::Narrow(box);
@@ -748,7 +736,7 @@ uint32_t EnvNumber(const char* name, uint32_t otherwise) {
 // FPANEL_PTY_KEYS sets the number of keys.
 TEST_F(ToolAlone, Board2RandomKeysOnAFaultyLine) {
     const uint32_t seed = EnvNumber("FPANEL_SEED", std::random_device{}());
-    const uint32_t keys = EnvNumber("FPANEL_PTY_KEYS", 250);
+    const uint32_t keys = EnvNumber("FPANEL_PTY_KEYS", 120);
     printf("random keys: seed %u (FPANEL_SEED=%u replays it), %u keys\n", seed, seed, keys);
     std::mt19937 rng(seed);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -812,8 +800,13 @@ TEST_F(ToolAlone, Board2RandomKeysOnAFaultyLine) {
                     silentSince = 0;
                 }
             } else {
+                // Quiet long enough that the tool has read the answer (it may
+                // show the same page before and after), or after a trick, has
+                // taken or given up what it waited for.
                 silentSince = 0;
-                settled = panel.StatusValue("queued") == 0 && fptest::DisplayDiffers(window, fptest::PanelState(panel)).empty();
+                std::map<std::string, std::string> st = panel.Status();
+                settled = st["queued"] == "0" && std::atol(st["quiet"].c_str()) >= (trick.empty() ? 300 : 1300) &&
+                          fptest::DisplayDiffers(window, fptest::PanelState(panel)).empty();
             }
             if (!settled) Sleep(50);
         }

@@ -225,6 +225,23 @@ bool WaitFor(Pred pred, DWORD boundMs = 20000) {
     return test_support::WaitFor(pred, boundMs, true);
 }
 
+// The keys usable and the window showing the page the panel is on
+// (kept as fpanel_board2_not_in_step.bmp when not).
+inline void ExpectInStep(test_support::FpanelClient& panel, HWND tool, const std::string& when) {
+    ASSERT_TRUE(WaitFor([&] { return KeysEnabled(tool); })) << when << ": the keys stay disabled";
+    std::string why = InStepWithPanel(tool, panel);
+    EXPECT_EQ("", why) << when;
+    if (!why.empty()) Shot(L"board2_not_in_step");
+}
+
+// Keys pressed at the panel, each followed by the window.
+inline void PressAll(test_support::FpanelClient& panel, HWND tool, std::initializer_list<int> keys) {
+    for (int key : keys) {
+        ASSERT_TRUE(panel.Press(key));
+        ASSERT_NO_FATAL_FAILURE(ExpectInStep(panel, tool, "key " + std::to_string(key) + " at the panel"));
+    }
+}
+
 // A click that the tool sends: exactly that byte reaches the panel (so
 // the clicks before it sent nothing), and its echo brings the keys back.
 // A click lost on the way is made again: the keys are disabled from the
