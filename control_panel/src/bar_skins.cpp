@@ -167,16 +167,19 @@ void BarCanvas::PaintBarRows(HDC dc, int h, const bool visible[bar::kSlotCount],
         SelectObject(dc, oldBrush);
         const wchar_t* caption = captions ? captions[view.hoveredSlot] : nullptr;
         if (caption) {
-            int oldMode = SetBkMode(dc, TRANSPARENT);
-            COLORREF oldColour = SetTextColor(dc, RGB(200, 200, 0));
-            HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+            // The caption is centred in a rectangle wider than its black box:
+            // what lies beyond the box would stay on the skin when the next
+            // row's caption paints only the box again.
+            const int saved = SaveDC(dc);
+            IntersectClipRect(dc, 10, 5, 146, 80);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(200, 200, 0));
+            if (font) SelectObject(dc, font);
             if (view.hoveredSlot == 4)
                 DrawCaption(dc, caption, {4, 20, 148, 65}, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
             else
                 DrawCaption(dc, caption, {4, 5, 148, 80}, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-            if (oldFont) SelectObject(dc, oldFont);
-            SetTextColor(dc, oldColour);
-            SetBkMode(dc, oldMode);
+            RestoreDC(dc, saved);
         }
     } else if (skins.head) {
         // Puts the head back over the last caption.

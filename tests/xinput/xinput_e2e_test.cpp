@@ -3,8 +3,9 @@
 // X server's own pointer and keyboard (xdotool, XTest), and judged by the
 // screen's pixels: the bar slides off and comes back when the pointer is
 // pushed against the edge, a click on a row puts its tool's window visibly in
-// front, Enter and Esc leave the hardware monitor running, and every board
-// type starts as for the first time without a message box.
+// front, a caption leaves nothing behind, Enter and Esc leave the hardware
+// monitor running, and every board type starts as for the first time without
+// a message box.
 #include <panel_shared.h>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,46 @@ std::string MessageBoxes() {
     }
     CloseHandle(snap);
     return boxes;
+}
+
+// The pixels of the shown bar that are its own: inside its window's shape
+// (in the shaped head and foot the windows behind it show) and away from the
+// shape's rim, where the skin fades out and blends with what lay behind.
+std::vector<bool> OwnMask(HWND bar) {
+    constexpr int kRim = 3;
+    std::vector<bool> in(static_cast<size_t>(kBarWidth) * kBarHeight, true), own(in.size(), false);
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    if (GetWindowRgn(bar, shape) != ERROR)
+        for (int y = 0; y < kBarHeight; ++y)
+            for (int x = 0; x < kBarWidth; ++x) in[static_cast<size_t>(y) * kBarWidth + x] = PtInRegion(shape, x, y);
+    DeleteObject(shape);
+    for (int y = kRim; y < kBarHeight - kRim; ++y)
+        for (int x = kRim; x < kBarWidth - kRim; ++x) {
+            bool inside = true;
+            for (int dy = -kRim; dy <= kRim && inside; ++dy)
+                for (int dx = -kRim; dx <= kRim && inside; ++dx)
+                    inside = in[static_cast<size_t>(y + dy) * kBarWidth + x + dx];
+            own[static_cast<size_t>(y) * kBarWidth + x] = inside;
+        }
+    return own;
+}
+
+// Where two captures of (the top of) the shown bar differ in its own pixels:
+// "" when nowhere, else the count and the first place.
+std::string OwnDifference(const std::vector<bool>& own, const std::vector<DWORD>& alone,
+                          const std::vector<DWORD>& now) {
+    int count = 0;
+    std::string first;
+    for (size_t i = 0; i < std::min(alone.size(), now.size()); ++i) {
+        if (!own[i] || alone[i] == now[i]) continue;
+        if (!count++) {
+            char at[96];
+            std::snprintf(at, sizeof at, ", first at %d,%d: %06lx, alone %06lx", static_cast<int>(i % kBarWidth),
+                          static_cast<int>(i / kBarWidth), now[i], alone[i]);
+            first = at;
+        }
+    }
+    return count ? std::to_string(count) + " pixels differ" + first : "";
 }
 
 // The caption over a hovered row: yellow text in the black box of the head.
@@ -234,14 +275,32 @@ TEST_F(XInputE2E, RealPointerAndKeyboard) {
     test_support::SaveScreen(Shot(L"bar"));
     ASSERT_NO_FATAL_FAILURE(WaitUntilSlidOff(shownBar));
 
-    // The longest caption is whole: a wider font than the one the bar asks
-    // for is cut at the edges of its rectangle (4, 5, 148, 80).
+    // The longest caption keeps to its black box (10, 5, 146, 80), though it
+    // is centred in the wider (4, 5, 148, 80).
     ASSERT_NO_FATAL_FAILURE(HoverRow(0));
     std::vector<POINT> caption = CaptionPixels(bar);
     ASSERT_FALSE(caption.empty());
     auto byX = [](const POINT& a, const POINT& b) { return a.x < b.x; };
-    EXPECT_GT(std::min_element(caption.begin(), caption.end(), byX)->x, 4);
-    EXPECT_LT(std::max_element(caption.begin(), caption.end(), byX)->x, 147);
+    EXPECT_GE(std::min_element(caption.begin(), caption.end(), byX)->x, 10);
+    EXPECT_LT(std::max_element(caption.begin(), caption.end(), byX)->x, 146);
+    // Straight on to the last row: its caption paints the box anew, and
+    // around the box the head is the bar's own, with nothing of the first
+    // caption left.
+    const int top = WindowRect(bar).top;
+    const RECT box = {screenW - kBarWidth + 10, top + 5, screenW - kBarWidth + 146, top + 80};
+    const std::vector<DWORD> firstCaption = Pixels(box);
+    PointerTo(screenW - kBarWidth / 2, top + 88 + 75 * 5 + 64);
+    ASSERT_TRUE(WaitFor([&] { return CaptionPixels(bar).size() > 20 && Pixels(box) != firstCaption; }, 10000))
+        << "the last row not hovered";
+    auto aroundTheBox = [&](const std::vector<DWORD>& px) {
+        std::vector<DWORD> head(px.begin(), px.begin() + kBarWidth * 88);
+        for (int y = 5; y < 80; ++y)
+            for (int x = 10; x < 146; ++x) head[static_cast<size_t>(y) * kBarWidth + x] = 0;
+        return head;
+    };
+    EXPECT_EQ("", OwnDifference(OwnMask(bar), aroundTheBox(shownBar), aroundTheBox(Pixels(ShownBarRect()))))
+        << "around the caption's box";
+    test_support::SaveScreen(Shot(L"caption_last_row"));
 
     // The light editor shows itself; the profile store shows from its row,
     // in front of it; the light editor's row brings it back in front: its
