@@ -91,6 +91,8 @@ struct PanelState {
     CWinThread* animationThread = nullptr;
     bool closed = false;
     int barHeight = bar::BarHeight(0);
+    HWND foreground = nullptr;  // the foreground window the bar last saw
+    int raisesLeft = 0;
 };
 
 PanelState g;
@@ -100,6 +102,52 @@ HWND Dialog() { return g.dialog.load(); }
 constexpr UINT kCursorProbeMessage = WM_APP + 0x48;
 // The slide thread's moves, made by the bar's own thread.
 constexpr UINT kMoveBarMessage = WM_APP + 0x49;
+constexpr UINT kRaiseBarMessage = WM_APP + 0x4A;
+// How often the bar looks for another window made active, and for how many
+// looks after a change it takes its place on top again.
+constexpr UINT_PTR kForegroundTimer = 0x36;
+constexpr UINT kForegroundLookMs = 100;
+constexpr int kRaisesAfterChange = 5;
+
+// Topmost again at the head of the topmost windows, without activation.
+// Under Wine the screen's stacking is the X server's: a window that is
+// activated (or newly made) comes up on top there, over the topmost bar,
+// while the window list keeps the bar first; and SetWindowPos(HWND_TOPMOST)
+// of the window that already heads the list is dropped as no change, so it
+// never reaches the screen. Leaving the topmost band for an instant makes the
+// return a real change that Wine carries out on the screen too. On Windows
+// the bar simply ends at the top of the topmost band, as one call would
+// leave it.
+void RaiseBar(HWND d) {
+    const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+    SetWindowPos(d, HWND_NOTOPMOST, 0, 0, 0, 0, keep);
+    SetWindowPos(d, HWND_TOPMOST, 0, 0, 0, 0, keep);
+}
+
+bool BarOnScreen(HWND d) {
+    RECT r;
+    return GetWindowRect(d, &r) && r.left < GetSystemMetrics(SM_CXSCREEN) && r.right > 0 &&
+           r.top < GetSystemMetrics(SM_CYSCREEN) && r.bottom > 0;
+}
+
+// Another program's window made active while the bar is on the screen comes
+// up over it under Wine (see RaiseBar), and that program's thread may raise
+// it a moment after the change is seen: the bar takes its place back for a
+// few looks. A topmost window made active keeps its place above the bar, as
+// on Windows; the panel's own windows are the bar's.
+void WatchForeground(HWND d) {
+    HWND now = GetForegroundWindow();
+    if (now != g.foreground) {
+        g.foreground = now;
+        g.raisesLeft = kRaisesAfterChange;
+    }
+    if (g.raisesLeft <= 0) return;
+    --g.raisesLeft;
+    DWORD pid = 0;
+    if (!now || !GetWindowThreadProcessId(now, &pid) || pid == GetCurrentProcessId()) return;
+    if (GetWindowLongW(now, GWL_EXSTYLE) & WS_EX_TOPMOST) return;
+    if (BarOnScreen(d)) RaiseBar(d);
+}
 
 bool PanelUnder(HWND d, POINT pt) {
     HWND under = WindowFromPoint(pt);
@@ -148,6 +196,14 @@ public:
             SendMessageW(d, kMoveBarMessage, 0, 0);
         else
             MoveWindow(d, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+    void RaiseBar() override {
+        HWND d = Dialog();
+        if (!d) return;
+        if (GetWindowThreadProcessId(d, nullptr) != GetCurrentThreadId())
+            SendMessageW(d, kRaiseBarMessage, 0, 0);
+        else
+            ::RaiseBar(d);
     }
 };
 
@@ -400,6 +456,7 @@ void OnResolutionChange(int width, int height) {
     // The rectangle first: a move of the slide thread that this thread takes
     // in while it moves the window then sees it and makes itself again.
     g_edge.SetBarRect({n.left, n.top, n.right, n.bottom});
+    RaiseBar(d);
     MoveWindow(d, n.left, n.top, w, h, TRUE);
     g_edge.SetState(CSlideEdgeMonitor::Shown);
 }
@@ -488,6 +545,9 @@ BOOL InitPanelGui() {
     g_edge.Start();
     g_resolution.Start(d, WM_PANEL_RESOLUTION);
 
+    g.foreground = GetForegroundWindow();
+    SetTimer(d, kForegroundTimer, kForegroundLookMs, nullptr);
+
     g.stopAnimation = false;
     g.animationEnd = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (g.animationEnd) {
@@ -509,6 +569,7 @@ BOOL ClosePanel() {
     if (g.closed) return FALSE;
     g.closed = true;
     g.stopAnimation = true;
+    if (HWND d = Dialog()) KillTimer(d, kForegroundTimer);
 
     CloseToolWindows(g.boardType);
     ReleaseMappings();
@@ -641,6 +702,13 @@ INT_PTR CALLBACK PanelDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         MoveWindow(hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         return TRUE;
     }
+    case kRaiseBarMessage:
+        RaiseBar(hwnd);
+        return TRUE;
+    case WM_TIMER:
+        if (wParam != kForegroundTimer) return FALSE;
+        WatchForeground(hwnd);
+        return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL ||
             (LOWORD(wParam) == bar::kCloseButtonId && HIWORD(wParam) == BN_CLICKED))

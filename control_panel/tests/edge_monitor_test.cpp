@@ -15,6 +15,7 @@ public:
     bool barVisible = true;
     int screenWidth = 1024;
     std::vector<RECT> moves;
+    std::vector<size_t> raises;  // each raise: the number of moves made before it
     std::function<void()> onSleep;
 
     DWORD TickCount() override { return now; }
@@ -26,6 +27,7 @@ public:
     bool BarVisible() override { return barVisible; }
     int ScreenWidth() override { return screenWidth; }
     void MoveBar(const RECT& r) override { moves.push_back(r); }
+    void RaiseBar() override { raises.push_back(moves.size()); }
 };
 
 const RECT kShownBar = {872, 109, 1024, 740};
@@ -125,6 +127,41 @@ TEST(SlideEdge, ReportDuringTheSlidePutsTheBarBack) {
     EXPECT_LT(f.host.moves.size(), 20u);
 }
 
+// Windows activated while the bar was away may lie over its place: every
+// way back to the edge raises the bar first, the slide's steps never do.
+TEST(SlideEdge, ComingBackRaisesTheBarBeforeItMoves) {
+    struct Case {
+        const char* name;
+        size_t reportAfterMoves;  // slide steps made when the report comes
+        POINT at;
+    } cases[] = {
+        {"report on the bar during the slide", 10, {1023, 400}},
+        {"report at the edge while hidden", 76, {1023, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        bool reported = false;
+        f.RunUntil(5000, [&]() {
+            if (!reported && f.host.moves.size() == c.reportAfterMoves) {
+                reported = true;
+                f.monitor.OnEdgeMouseMove(&c.at);
+            }
+        });
+        ASSERT_TRUE(reported);
+        size_t back = 0;
+        for (size_t i = 1; i < f.host.moves.size(); ++i)
+            if (f.host.moves[i].left == kShownBar.left && f.host.moves[i - 1].left != kShownBar.left) back = i;
+        ASSERT_NE(back, 0u) << "the bar never came back";
+        ASSERT_FALSE(f.host.raises.empty());
+        EXPECT_EQ(f.host.raises.front(), back);
+        for (size_t r : f.host.raises) {
+            ASSERT_LT(r, f.host.moves.size());
+            EXPECT_EQ(f.host.moves[r].left, kShownBar.left) << "raised before move " << r;
+        }
+    }
+}
+
 TEST(SlideEdge, ReportWhileHiddenShowsWithinAMillisecond) {
     Fixture f;
     DWORD reportAt = 0, backAt = 0;
@@ -206,6 +243,7 @@ TEST(SlideEdge, RealThreadStartsAndStops) {
         bool BarVisible() override { return true; }
         int ScreenWidth() override { return 1024; }
         void MoveBar(const RECT&) override {}
+        void RaiseBar() override {}
     } host;
     CSlideEdgeMonitor m(&host);
     m.SetState(CSlideEdgeMonitor::Shown);

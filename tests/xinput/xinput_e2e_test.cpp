@@ -2,10 +2,10 @@
 // README says (tools/board.sh BUILD select N, then a start), driven with the
 // X server's own pointer and keyboard (xdotool, XTest), and judged by the
 // screen's pixels: the bar slides off and comes back when the pointer is
-// pushed against the edge, a click on a row puts its tool's window visibly in
-// front, a caption leaves nothing behind, Enter and Esc leave the hardware
-// monitor running, and every board type starts as for the first time without
-// a message box.
+// pushed against the edge, over tool windows dragged across its strip, a
+// click on a row puts its tool's window visibly in front, a caption leaves
+// nothing behind, Enter and Esc leave the hardware monitor running, and every
+// board type starts as for the first time without a message box.
 #include <panel_shared.h>
 
 #include <gtest/gtest.h>
@@ -239,6 +239,16 @@ protected:
         Click();
     }
 
+    // Pressed at `from`, moved there step by step, released at `to`.
+    void Drag(POINT from, POINT to) {
+        PointerTo(from.x, from.y);
+        Xdo("mousedown 1");
+        const int steps = 8;
+        for (int i = 1; i <= steps; ++i)
+            PointerTo(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+        Xdo("mouseup 1");
+    }
+
     // Closed with the bar's close button; the panel and its tools end.
     void ClosePanel() {
         const RECT r = ShownBarRect();
@@ -375,6 +385,63 @@ TEST_F(XInputE2E, RealPointerAndKeyboard) {
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(monitorProcess, 0)) << "the hardware monitor ended";
     CloseHandle(monitorProcess);
     EXPECT_EQ("", MessageBoxes());
+    ASSERT_NO_FATAL_FAILURE(ClosePanel());
+}
+
+// A tool window dragged across the bar's strip: when the bar comes back at
+// the edge it is drawn over the tool, pixel for pixel as alone, and a click
+// on a row that the tool lies under reaches the bar and starts or shows the
+// row's tool.
+TEST_F(XInputE2E, BarComesBackOverToolWindowsDraggedAcrossItsStrip) {
+    ASSERT_NO_FATAL_FAILURE(SelectBoard(2));
+    ASSERT_NO_FATAL_FAILURE(StartPanel());
+    const std::vector<DWORD> alone = ShownBar();
+    const std::vector<bool> own = OwnMask(bar);
+    struct Case {
+        const char* name;
+        int showRow;
+        const wchar_t* shown;
+        POINT grab;  // a drag place of its window
+        int top;     // where it is dragged to
+        int clickRow;
+        const wchar_t* clicked;
+    } cases[] = {
+        {"the hardware monitor over every row", 0, HP_TITLE_HWM, {120, 60}, 24, 2, HP_TITLE_LIGHT},
+        {"the profile store over rows 1 to 5", 4, HP_TITLE_OCDECK, {350, 12}, 200, 1, HP_TITLE_OC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(ClickRow(c.showRow));
+        HWND tool = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (tool = FindWindowW(HP_DIALOG_CLASS, c.shown)) && IsWindowVisible(tool); },
+                            30000)) << "not shown";
+        // Dragged so that it covers the whole width of the bar's place.
+        const RECT from = WindowRect(tool);
+        const int left = screenW - (from.right - from.left) + 40;
+        Drag({from.left + c.grab.x, from.top + c.grab.y}, {left + c.grab.x, c.top + c.grab.y});
+        ASSERT_TRUE(WaitFor([&] { return WindowRect(tool).left == left && WindowRect(tool).top == c.top; }, 10000))
+            << "the drag left it at " << WindowRect(tool).left << "," << WindowRect(tool).top;
+        const POINT row = {screenW - kBarWidth / 2, WindowRect(bar).top + 88 + 75 * c.clickRow + 64};
+        const RECT over = WindowRect(tool);
+        ASSERT_TRUE(PtInRect(&over, row)) << "the row does not lie under it";
+
+        PointerTo(screenW / 3, screenH - 20);
+        ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).left >= screenW; }, 30000)) << "the bar stays";
+        PointerTo(screenW - 1, WindowRect(bar).top + 40);
+        ASSERT_TRUE(WaitFor([&] { return WindowRect(bar).right == screenW; }, 15000)) << "the bar stays hidden";
+        PointerTo(screenW - kBarWidth / 2, WindowRect(bar).top + 40);
+        std::string difference;
+        EXPECT_TRUE(WaitFor([&] { return (difference = OwnDifference(own, alone, Pixels(ShownBarRect()))).empty(); },
+                            10000)) << "the bar is not drawn over the tool: " << difference;
+        test_support::SaveScreen(Shot(std::wstring(L"bar_over_") + (c.showRow == 0 ? L"monitor" : L"deck")));
+
+        HWND before = FindWindowW(HP_DIALOG_CLASS, c.clicked);
+        ASSERT_NO_FATAL_FAILURE(ClickRow(c.clickRow));
+        EXPECT_TRUE(WaitFor([&] {
+            HWND w = FindWindowW(HP_DIALOG_CLASS, c.clicked);
+            return w && (!before || IsWindowVisible(w));
+        }, 60000)) << "the click on the covered row did not reach the bar";
+    }
     ASSERT_NO_FATAL_FAILURE(ClosePanel());
 }
 

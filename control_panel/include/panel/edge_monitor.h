@@ -16,6 +16,8 @@ public:
     virtual bool BarVisible() = 0;     // the bar's window is shown (it may lie off the screen)
     virtual int ScreenWidth() = 0;
     virtual void MoveBar(const RECT& r) = 0;  // MoveWindow with repaint
+    // Puts the bar back on top of every other window, without activating it.
+    virtual void RaiseBar() = 0;
 };
 
 class CSlideEdgeMonitor {
@@ -49,7 +51,8 @@ public:
     // usable data came. Shows the bar again when it is hidden or hiding.
     void OnEdgeMouseMove(const POINT* pt);
 
-    // Moves the bar wholly back to the right edge; does not change the state.
+    // Moves the bar wholly back to the right edge, on top of the other
+    // windows; does not change the state.
     void ShowPanelAtEdge();
 
     // The thread's loop; public so tests can run it on their own thread.
