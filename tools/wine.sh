@@ -12,6 +12,11 @@
 #   wine.sh env BUILD                   print the environment lines for eval
 #   wine.sh server-running BUILD        exit status 0 when the prefix's
 #                                       wineserver runs
+#   wine.sh panel-running BUILD         exit status 0 when a control panel
+#                                       runs in the prefix
+#   wine.sh installed-programs BUILD    the Unix pids of the prefix's processes
+#                                       that run a program of the installed
+#                                       system (exit status 1: none)
 #   wine.sh end-session DIR             end and delete one session of
 #                                       tests/support/throwaway_prefix.sh
 #   wine.sh watch-session DIR           the same once the session's owner is gone
@@ -31,7 +36,7 @@ export WINEPREFIX="$build/wine"
 # A program of a test session (HP_SESSION, set by throwaway_prefix.sh) that
 # runs the tools acts on its session's prefix and display.
 case "$cmd" in
-  run | env | install | screenshot | server-running)
+  run | env | install | screenshot | server-running | panel-running | installed-programs)
     if [ -n "${HP_SESSION:-}" ]; then
       state="$HP_SESSION/state"
       export WINEPREFIX="$HP_SESSION/prefix"
@@ -204,6 +209,8 @@ is_process() {
 end_session() {
   local dir="$1" pid sockets=""
   [ -d "$dir" ] || return 0
+  # First, so it does not take the panel's end for the one it waits for.
+  stop_board_watcher "$dir/state"
   if [ -d "$dir/prefix" ]; then
     WINEPREFIX="$dir/prefix" "$WINESERVER" -k >/dev/null 2>&1 || true
     WINEPREFIX="$dir/prefix" timeout 30 "$WINESERVER" -w >/dev/null 2>&1 || true
@@ -220,6 +227,15 @@ end_session() {
     wine-*/* | "") ;;
     wine-*) rm -rf "/tmp/$sockets" ;;
   esac
+}
+
+# The watcher that tools/board.sh leaves to switch the board once the panel
+# has ended; the choice it kept stays for the next tools/run.sh.
+stop_board_watcher() {
+  local pid
+  pid="$(cat "$1/board-next.pid" 2>/dev/null || true)"
+  if is_process "$pid" "apply-selection"; then kill "$pid" 2>/dev/null || true; fi
+  rm -f "$1/board-next.pid"
 }
 
 # Sessions whose test program is gone (its runner was killed): with "all",
@@ -244,6 +260,32 @@ session_owner_id() {
   stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 0
   stat="${stat##*) }"
   echo "$1 $(echo "$stat" | cut -d' ' -f20)"
+}
+
+# The pids of the prefix's processes whose program (the Windows path that a
+# Wine process shows as its first argument) is the control panel, wherever it
+# was installed ("panel"), or lies in the installed system ("installed").
+# Exit status 1 when there is none.
+prefix_programs() {
+  python3 - "$WINEPREFIX" "$1" "$INSTALL_DIR_WIN" <<'PY'
+import os, sys
+prefix, which, installed = os.path.realpath(sys.argv[1]), sys.argv[2], sys.argv[3].lower() + "\\"
+found = False
+for pid in filter(str.isdigit, os.listdir("/proc")):
+    try:
+        with open("/proc/%s/cmdline" % pid, "rb") as f:
+            program = os.fsdecode(f.read().split(b"\0", 1)[0]).lower()
+        if not (program.endswith("\\haldenpanel2.exe") if which == "panel" else program.startswith(installed)):
+            continue
+        with open("/proc/%s/environ" % pid, "rb") as f:
+            env = f.read().split(b"\0")
+    except OSError:
+        continue
+    if any(v.startswith(b"WINEPREFIX=") and os.path.realpath(os.fsdecode(v[11:])) == prefix for v in env):
+        print(pid)
+        found = True
+sys.exit(0 if found else 1)
+PY
 }
 
 # Whether a wineserver serves the prefix: one listens on the socket in its
@@ -297,6 +339,7 @@ case "$cmd" in
     check_version
     ;;
   stop)
+    stop_board_watcher "$state"
     "$WINESERVER" -k >/dev/null 2>&1 || true
     # Copies of the prefix that a killed test run left behind (throwaway_prefix.sh).
     for copy in "$build"/wine-throwaway.*; do
@@ -357,9 +400,16 @@ case "$cmd" in
     display_env
     echo "export WINEPREFIX='$WINEPREFIX' WINEARCH=win64 WINEDEBUG='$WINEDEBUG' DISPLAY='${DISPLAY:-}'"
     echo "export HP_WINE='$WINE' HP_WINESERVER='$WINESERVER' HP_INSTALL_DIR='$INSTALL_DIR' HP_SCREEN='$SCREEN'"
+    echo "export HP_STATE='$state'"
     ;;
   server-running)
     server_running
+    ;;
+  panel-running)
+    prefix_programs panel >/dev/null
+    ;;
+  installed-programs)
+    prefix_programs installed
     ;;
   *)
     echo "wine.sh: unknown command $cmd" >&2

@@ -5,7 +5,8 @@
 // pushed against the edge, over tool windows dragged across its strip, a
 // click on a row puts its tool's window visibly in front, a caption leaves
 // nothing behind, Enter and Esc leave the hardware monitor running, and every
-// board type starts as for the first time without a message box.
+// board type starts as for the first time without a message box, also when
+// it was chosen while a panel ran.
 #include <panel_shared.h>
 
 #include <gtest/gtest.h>
@@ -249,6 +250,16 @@ protected:
         Xdo("mouseup 1");
     }
 
+    std::string BoardStatus() {
+        test_support::UnixRun r = test_support::RunUnix(
+            test_support::ShellQuote(test_support::UnixPath(HP_SOURCE_DIR) + "/tools/board.sh") + " " +
+            test_support::ShellQuote(test_support::UnixPath(HP_BUILD_DIR)) + " status", 60000);
+        if (!r.finished || r.status != 0) return "status failed: " + r.output;
+        std::string line = r.output.substr(0, r.output.find('\n'));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+    }
+
     // Closed with the bar's close button; the panel and its tools end.
     void ClosePanel() {
         const RECT r = ShownBarRect();
@@ -442,6 +453,41 @@ TEST_F(XInputE2E, BarComesBackOverToolWindowsDraggedAcrossItsStrip) {
             return w && (!before || IsWindowVisible(w));
         }, 60000)) << "the click on the covered row did not reach the bar";
     }
+    ASSERT_NO_FATAL_FAILURE(ClosePanel());
+}
+
+// tools/board.sh BUILD select N while the panel runs: the running tools keep
+// their board, and the next start is the first start on the new one.
+TEST_F(XInputE2E, BoardSelectedWhileThePanelRunsComesWithTheNextStart) {
+    ASSERT_NO_FATAL_FAILURE(SelectBoard(2));
+    ASSERT_NO_FATAL_FAILURE(StartPanel());
+    ASSERT_EQ("board type 2 (KRV-P45H-HALDEN V2.10)", BoardStatus());
+    HKEY user = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Korvane\\HaldenPanel2", 0, KEY_READ, &user));
+    auto firstRunDone = [&] {
+        return RegQueryValueExW(user, L"NotFirstRun", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    };
+    ASSERT_TRUE(firstRunDone());
+
+    ASSERT_NO_FATAL_FAILURE(SelectBoard(4));
+    // For a while, as long as it takes to switch: neither the board nor the
+    // description that the tools read changes under them.
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 5000) {
+        ASSERT_EQ("board type 2 (KRV-P45H-HALDEN V2.10)", BoardStatus());
+        ASSERT_TRUE(firstRunDone()) << "the first-run state was reset under the running panel";
+        Sleep(500);
+    }
+    EXPECT_EQ(2u, PublishedBoardType());
+
+    // Once the panel has ended the switch is made.
+    ASSERT_NO_FATAL_FAILURE(ClosePanel());
+    EXPECT_TRUE(WaitFor([&] { return !firstRunDone(); }, 60000)) << "the board was not switched after the panel ended";
+    RegCloseKey(user);
+    ASSERT_NO_FATAL_FAILURE(StartPanel());
+    EXPECT_EQ(4u, PublishedBoardType());
+    EXPECT_EQ("board type 4 (KRV-X58E-HALDEN V3.05)", BoardStatus());
+    test_support::SaveScreen(Shot(L"switched_to_board4"));
     ASSERT_NO_FATAL_FAILURE(ClosePanel());
 }
 
