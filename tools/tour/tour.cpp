@@ -4,6 +4,10 @@
 // the panel closed at the end. Message boxes on the screen are reported.
 // Exit code: 0 when the bar and every tool it could show were seen without
 // a message box, 1 otherwise.
+//
+// tour.exe --close: ends the running panel as its close button does (its
+// exit message, which it passes on to each tool) and waits for its end.
+// Exit code: 0 when it ended or none ran, 1 otherwise.
 #include <panel_shared.h>
 
 #include <windows.h>
@@ -121,13 +125,50 @@ struct Row {
     const wchar_t* name;
 };
 
+constexpr DWORD kPanelEndBoundMs = 60000;
+
+// The panel's exit message to its bar, then a wait for the panel's end.
+bool ClosePanel(DWORD pid, HWND bar) {
+    HANDLE panel = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    const DWORD start = GetTickCount();
+    PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0);
+    const bool ended = panel && WaitForSingleObject(panel, kPanelEndBoundMs) == WAIT_OBJECT_0;
+    if (panel) CloseHandle(panel);
+    if (ended)
+        std::printf("tour: the panel ended %.1f s after its exit message\n", (GetTickCount() - start) / 1000.0);
+    else
+        std::printf("tour: the panel did not close\n");
+    return ended;
+}
+
+int CloseRunningPanel() {
+    DWORD pid = 0;
+    HWND bar = nullptr;
+    // A panel that is still starting has its bar within seconds.
+    WaitFor([&] {
+        pid = PanelPid();
+        bar = pid ? test_support::FindOwnedDialog(pid, L"HaldenPanel2Class") : nullptr;
+        return !pid || bar;
+    }, 30000);
+    if (!pid) {
+        std::printf("tour: no panel runs\n");
+        return 0;
+    }
+    if (!bar) {
+        std::printf("tour: the panel has no bar to close\n");
+        return 1;
+    }
+    return ClosePanel(pid, bar) ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 2) {
-        std::printf("usage: tour.exe FOLDER\n");
+        std::printf("usage: tour.exe FOLDER | --close\n");
         return 2;
     }
+    if (wcscmp(argv[1], L"--close") == 0) return CloseRunningPanel();
     const std::wstring folder = argv[1];
     screenW = GetSystemMetrics(SM_CXSCREEN);
     screenH = GetSystemMetrics(SM_CYSCREEN);
@@ -204,12 +245,6 @@ int wmain(int argc, wchar_t** argv) {
     }
     test_support::SaveScreen(folder + L"\\all.bmp");
 
-    PostMessageW(bar, RegisterWindowMessageW(HP_MSG_EXIT_PANEL), 0, 0);
-    HANDLE panel = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    if (panel && WaitForSingleObject(panel, 60000) != WAIT_OBJECT_0) {
-        std::printf("tour: the panel did not close\n");
-        ++faults;
-    }
-    if (panel) CloseHandle(panel);
+    if (!ClosePanel(pid, bar)) ++faults;
     return faults ? 1 : 0;
 }
