@@ -134,7 +134,10 @@ bool BarOnScreen(HWND d) {
 // up over it under Wine (see RaiseBar), and that program's thread may raise
 // it a moment after the change is seen: the bar takes its place back for a
 // few looks. A topmost window made active keeps its place above the bar, as
-// on Windows; the panel's own windows are the bar's.
+// on Windows; the panel's own windows are the bar's. The looks alone would
+// miss a window that is made active again after the bar was for a moment
+// (a click on a row, whose tool then comes to the front): the bar's own loss
+// of activation counts as a change too.
 void WatchForeground(HWND d) {
     HWND now = GetForegroundWindow();
     if (now != g.foreground) {
@@ -709,6 +712,9 @@ INT_PTR CALLBACK PanelDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (wParam != kForegroundTimer) return FALSE;
         WatchForeground(hwnd);
         return TRUE;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) g.raisesLeft = kRaisesAfterChange;
+        return FALSE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL ||
             (LOWORD(wParam) == bar::kCloseButtonId && HIWORD(wParam) == BN_CLICKED))

@@ -400,9 +400,9 @@ TEST_F(XInputE2E, RealPointerAndKeyboard) {
 }
 
 // A tool window dragged across the bar's strip: when the bar comes back at
-// the edge it is drawn over the tool, pixel for pixel as alone, and a click
-// on a row that the tool lies under reaches the bar and starts or shows the
-// row's tool.
+// the edge it is drawn over the tool, pixel for pixel as alone, also once its
+// row has made the tool active again, and a click on a row that the tool lies
+// under reaches the bar and starts or shows the row's tool.
 TEST_F(XInputE2E, BarComesBackOverToolWindowsDraggedAcrossItsStrip) {
     ASSERT_NO_FATAL_FAILURE(SelectBoard(2));
     ASSERT_NO_FATAL_FAILURE(StartPanel());
@@ -445,6 +445,15 @@ TEST_F(XInputE2E, BarComesBackOverToolWindowsDraggedAcrossItsStrip) {
         EXPECT_TRUE(WaitFor([&] { return (difference = OwnDifference(own, alone, Pixels(ShownBarRect()))).empty(); },
                             10000)) << "the bar is not drawn over the tool: " << difference;
         test_support::SaveScreen(Shot(std::wstring(L"bar_over_") + (c.showRow == 0 ? L"monitor" : L"deck")));
+
+        // Its own row, clicked while the bar shows, makes it active again (the
+        // click made the bar active); the bar stays drawn over it.
+        ASSERT_NO_FATAL_FAILURE(ClickRow(c.showRow));
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == tool; }, 10000)) << "the row did not activate it";
+        PointerTo(screenW - kBarWidth / 2, WindowRect(bar).top + 40);
+        EXPECT_TRUE(WaitFor([&] { return (difference = OwnDifference(own, alone, Pixels(ShownBarRect()))).empty(); },
+                            10000)) << "the bar is not drawn over the tool made active: " << difference;
+        EXPECT_EQ(screenW, WindowRect(bar).right) << "the bar left meanwhile";
 
         HWND before = FindWindowW(HP_DIALOG_CLASS, c.clicked);
         ASSERT_NO_FATAL_FAILURE(ClickRow(c.clickRow));
