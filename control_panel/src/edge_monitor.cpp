@@ -71,8 +71,9 @@ void CSlideEdgeMonitor::SetBarRect(const RECT& r) {
 }
 
 void CSlideEdgeMonitor::ShowPanelAtEdge() {
-    // Whatever was activated while the bar was away may lie above it on the
-    // screen; put back on top before it moves in, it never shows under one.
+    // A window made active while the bar was away may lie above it on the
+    // screen: put back on top before it moves in, the bar never shows under
+    // one.
     host_->RaiseBar();
     for (int tries = 0; tries < 3; ++tries) {
         EnterCriticalSection(&lock_);
