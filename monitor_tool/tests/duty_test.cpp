@@ -120,24 +120,15 @@ protected:
     int Shown() {
         RECT client;
         list().GetClientRect(&client);
-        int w = client.right;
-        BITMAPINFO bi = {};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -50, 1, 32, BI_RGB};
-        void* bits = nullptr;
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        list().DrawSensorRow(CDC::FromHandle(dc), kRow, CRect(0, 0, w, 50), FALSE);
-        GdiFlush();
+        const int w = client.right, h = 50;
+        std::vector<DWORD> row = test_support::PaintedPixels(w, h, [&](HDC dc) {
+            list().DrawSensorRow(CDC::FromHandle(dc), kRow, CRect(0, 0, w, h), FALSE);
+        });
         RECT t = fan().dutyText;
         std::vector<DWORD> pixels;
-        const DWORD* px = static_cast<const DWORD*>(bits);
         for (int y = t.top; y < t.bottom; ++y)
             for (int x = t.left; x < t.right; ++x)
-                pixels.push_back(y >= 0 && y < 50 && x >= 0 && x < w ? px[y * w + x] : 0);
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
+                pixels.push_back(y >= 0 && y < h && x >= 0 && x < w ? row[static_cast<size_t>(y) * w + x] : 0);
         return dutytext::ReadDuty(pixels, t.right - t.left, t.bottom - t.top, font);
     }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support/input.h"
+
 namespace dutytext {
 
 // The colour of limits, mode and duty texts, as 0x00RRGGBB pixels.
@@ -31,31 +33,16 @@ inline HFONT CreateRowFont() {
 // Pixels (0x00RRGGBB, top-down) of "N %" drawn as a row draws its duty text
 // into a w x h rectangle over black.
 inline std::vector<DWORD> DrawDuty(int percent, int w, int h, HFONT font) {
-    std::vector<DWORD> out(static_cast<size_t>(w) * h, 0);
-    BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap) {
-        DeleteDC(dc);
-        return out;
-    }
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    HGDIOBJ oldFont = SelectObject(dc, font);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, 0xFF0A0A);  // kDutyPixel as a COLORREF
-    std::wstring text = std::to_wstring(percent) + L" %";
-    RECT r = {0, 0, w, h};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    GdiFlush();
-    const DWORD* px = static_cast<const DWORD*>(bits);
-    for (size_t i = 0; i < out.size(); ++i) out[i] = px[i] & 0xFFFFFF;
-    SelectObject(dc, oldFont);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    return out;
+    return test_support::PaintedPixels(w, h, [&](HDC dc) {
+        HGDIOBJ oldFont = SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, 0xFF0A0A);  // kDutyPixel as a COLORREF
+        std::wstring text = std::to_wstring(percent) + L" %";
+        RECT r = {0, 0, w, h};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, oldFont);
+    });
 }
 
 // The percent 0..100 shown by the pixels of a w x h duty text rectangle, or

@@ -95,27 +95,14 @@ inline std::vector<DWORD> Display(HWND dialog) {
 // page's text colour on black: 0x00RRGGBB pixels of the display area.
 inline std::vector<DWORD> DrawnPage(const fpanel::PageView& view) {
     const RECT& area = fpanel::kDisplayArea;
-    const int w = area.right - area.left, h = area.bottom - area.top;
-    std::vector<DWORD> px(static_cast<size_t>(w) * h, 0);
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, dib);
-    SetViewportOrgEx(mem, -area.left, -area.top, nullptr);
     LOGFONTW lf = ToolFontSpec(12, FF_SWISS);
     HFONT font = CreateFontIndirectW(&lf);
-    fpanel::PaintView(mem, font, nullptr, nullptr, view);
-    GdiFlush();
-    memcpy(px.data(), bits, px.size() * 4);
-    SelectObject(mem, old);
+    std::vector<DWORD> px =
+        test_support::PaintedPixels(area.right - area.left, area.bottom - area.top, [&](HDC mem) {
+            SetViewportOrgEx(mem, -area.left, -area.top, nullptr);
+            fpanel::PaintView(mem, font, nullptr, nullptr, view);
+        });
     DeleteObject(font);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    for (DWORD& p : px) p &= 0xFFFFFF;
     return px;
 }
 

@@ -145,22 +145,10 @@ void PressKey(WORD vk, bool alt) {
 
 // Pixels (0x00RRGGBB) of a block of a window, read from the window itself.
 std::vector<DWORD> Capture(HWND w, int x, int y, int cx, int cy) {
-    std::vector<DWORD> px(static_cast<size_t>(cx) * cy, 0);
     HDC dc = GetDC(w);
-    HDC mem = CreateCompatibleDC(dc);
-    BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, cx, cy, dc, x, y, SRCCOPY);
-    GdiFlush();
-    memcpy(px.data(), bits, px.size() * 4);
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
+    std::vector<DWORD> px =
+        test_support::PaintedPixels(cx, cy, [&](HDC mem) { BitBlt(mem, 0, 0, cx, cy, dc, x, y, SRCCOPY); });
     ReleaseDC(w, dc);
-    for (DWORD& p : px) p &= 0xFFFFFF;
     return px;
 }
 

@@ -180,25 +180,12 @@ std::vector<char> Mask(const std::vector<DWORD>& px, DWORD rgb) {
 // The text as a window draws it with a memory context's own font, left,
 // vertically centred on one line in a w x h box: the pixels of its colour.
 std::vector<char> Rendered(const std::wstring& text, int w, int h, COLORREF colour) {
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, dib);
-    memset(bits, 0, static_cast<size_t>(w) * h * 4);
-    SetBkMode(mem, TRANSPARENT);
-    SetTextColor(mem, colour);
-    RECT box = {0, 0, w, h};
-    DrawTextW(mem, text.c_str(), -1, &box, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    GdiFlush();
-    std::vector<DWORD> px(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + static_cast<size_t>(w) * h);
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    for (DWORD& p : px) p &= 0xFFFFFF;
+    std::vector<DWORD> px = test_support::PaintedPixels(w, h, [&](HDC mem) {
+        SetBkMode(mem, TRANSPARENT);
+        SetTextColor(mem, colour);
+        RECT box = {0, 0, w, h};
+        DrawTextW(mem, text.c_str(), -1, &box, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    });
     return Mask(px, (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour));
 }
 

@@ -122,23 +122,32 @@ void SendKeys(std::initializer_list<WORD> chord) {
     SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
 }
 
-std::vector<DWORD> CaptureScreen(int x, int y, int cx, int cy) {
+std::vector<DWORD> PaintedPixels(int cx, int cy, const std::function<void(HDC)>& paint) {
     std::vector<DWORD> px(static_cast<size_t>(cx) * cy, 0);
-    HDC dc = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(dc);
+    HDC mem = CreateCompatibleDC(nullptr);
     BITMAPINFO bi = {};
     bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB};
     void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib) {
+        DeleteDC(mem);
+        return px;
+    }
     HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, cx, cy, dc, x, y, SRCCOPY);
+    paint(mem);
     GdiFlush();
     memcpy(px.data(), bits, px.size() * 4);
     SelectObject(mem, old);
     DeleteObject(dib);
     DeleteDC(mem);
-    ReleaseDC(nullptr, dc);
     for (DWORD& p : px) p &= 0xFFFFFF;
+    return px;
+}
+
+std::vector<DWORD> CaptureScreen(int x, int y, int cx, int cy) {
+    HDC dc = GetDC(nullptr);
+    std::vector<DWORD> px = PaintedPixels(cx, cy, [&](HDC mem) { BitBlt(mem, 0, 0, cx, cy, dc, x, y, SRCCOPY); });
+    ReleaseDC(nullptr, dc);
     return px;
 }
 

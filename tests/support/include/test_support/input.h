@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ void HoldShift(bool down);
 // Keys pressed in order and released in reverse, e.g. {VK_MENU, VK_F4}.
 void SendKeys(std::initializer_list<WORD> chord);
 
+// Pixels (0x00RRGGBB, top-down) of what paint draws into a cx x cy 32-bit
+// bitmap that starts black.
+std::vector<DWORD> PaintedPixels(int cx, int cy, const std::function<void(HDC)>& paint);
 // Pixels (0x00RRGGBB) of a block of the screen.
 std::vector<DWORD> CaptureScreen(int x, int y, int cx, int cy);
 // Pixels of colour c inside the screen rectangle.
