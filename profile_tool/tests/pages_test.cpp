@@ -18,6 +18,7 @@
 #include "test_support/filedialog.h"
 #include "test_support/input.h"
 #include "test_support/msgbox.h"
+#include "test_support/process.h"
 
 using namespace deck;
 using decktest::FakeEc;
@@ -174,32 +175,56 @@ protected:
     // The Process button of a page for a slot: the file typed into the real
     // file dialog by another thread, a message that comes answered with
     // `answer`. Returns the message's text, empty when none came.
+    // The user meets the operation's windows on a thread of their own, as
+    // the click runs the whole operation in a modal loop of this thread: the
+    // file dialog gets the path (again, should it still be there a while
+    // after it was confirmed) and the first message box the answer. Past a
+    // bound every window still up is cancelled, so that the modal loops end
+    // and a lost step fails the test instead of hanging it.
     std::wstring Operate(Page page, int slot, const std::wstring& file, UINT answer = IDOK) {
         Choose(page, slot + 1);
         std::wstring message;
-        std::atomic<bool> done{false};
+        std::atomic<bool> done{false}, gaveUp{false};
         std::thread user([&] {
-            DWORD pid = GetCurrentProcessId();
-            HWND files = FileDialogOf(pid);
-            if (files) test_support::TypePathAndConfirm(files, file);
-            // The progress dialog (the file dialog's owner) closes by itself,
-            // unless a message waits first.
+            const DWORD pid = GetCurrentProcessId();
             const DWORD start = GetTickCount();
-            while (!progressGone() && GetTickCount() - start < kUserWaitMs) {
-                HWND box = test_support::FindMessageBox(pid, &message);
+            DWORD confirmedAt = 0;
+            bool shown = false, answered = false;
+            for (;;) {
+                const bool over = GetTickCount() - start >= kUserWaitMs;
+                std::wstring text;
+                HWND box = test_support::FindMessageBox(pid, &text);
+                HWND files = test_support::FindFileDialog(pid);
                 if (box && box != files && IsWindow(box)) {
-                    PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
-                                 reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
+                    if (!answered) message = text;
+                    const UINT id = over ? IDCANCEL : (answered ? IDOK : answer);
+                    HWND button = GetDlgItem(box, id);
+                    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button || over ? id : IDOK, BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(button));
+                    answered = true;
+                    test_support::WaitFor([&] { return !IsWindow(box); }, 5000, false);
+                } else if (files) {
+                    if (over) {
+                        test_support::CancelFileDialog(files);
+                    } else if (!confirmedAt || GetTickCount() - confirmedAt > 5000) {
+                        test_support::TypePathAndConfirm(files, file);
+                        confirmedAt = GetTickCount() | 1;
+                    }
+                } else if (!progressGone()) {
+                    shown = true;
+                } else if (shown || answered || over) {
                     break;
                 }
-                message.clear();
+                if (over && GetTickCount() - start >= 2 * kUserWaitMs) break;
+                gaveUp = gaveUp || over;
                 Sleep(20);
             }
             done = true;
         });
         ClickAt(Centre(P(page).m_process.m_hWnd));
-        EXPECT_TRUE(PumpUntil([&] { return done.load() && progressGone(); }, 2 * kUserWaitMs));
+        EXPECT_TRUE(PumpUntil([&] { return done.load() && progressGone(); }, 3 * kUserWaitMs));
         user.join();
+        EXPECT_FALSE(gaveUp) << "the operation's windows were still up after " << kUserWaitMs << " ms";
         Pump(200);
         return message;
     }

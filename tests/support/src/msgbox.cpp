@@ -33,8 +33,9 @@ BOOL CALLBACK MatchBox(HWND w, LPARAM l) {
     GetWindowThreadProcessId(w, &p);
     wchar_t cls[64] = {};
     GetClassNameW(w, cls, 64);
-    if (p == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) &&
-        FindWindowExW(w, nullptr, L"Static", nullptr)) {
+    // By shape: a file dialog being built, or a tool's own dialog, has texts
+    // too and is no message box.
+    if (p == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) && IsMessageBox(w)) {
         f->found = w;
         return FALSE;
     }

@@ -12,7 +12,8 @@ HWND FindOwnedDialog(DWORD pid, const wchar_t* ownerClass);
 // A message box by its shape: a "#32770" window whose children are its text
 // (a Static of id 0xFFFF), perhaps its icon, and its buttons only.
 bool IsMessageBox(HWND w);
-// The visible message box of the process, its Static texts joined in text.
+// The visible message box (by its shape) of the process, its Static texts
+// joined in text.
 HWND FindMessageBox(DWORD pid, std::wstring* text);
 // Presses the box's first button as a user would (IDOK when it has none).
 void PressButton(HWND box);
