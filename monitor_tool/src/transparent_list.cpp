@@ -115,14 +115,7 @@ void CTransparentListBox::FreeItemData() {
     m_rowHeights.clear();
 }
 
-void CTransparentListBox::SetTextStyle(LPCWSTR face, COLORREF text, COLORREF highlight, BOOL sensorMode,
-                                       COLORREF shadow, int shadowOffset) {
-    m_textColour = text;
-    m_highlightColour = highlight;
-    m_sensorMode = sensorMode;
-    m_shadowColour = shadow;
-    m_shadowOffset = shadowOffset;
-    m_itemFont.DeleteObject();
+HFONT CTransparentListBox::CreateItemFont(LPCWSTR face) {
     LOGFONTW lf = {};
     lf.lfHeight = 16;
     lf.lfWeight = FW_BOLD;
@@ -131,7 +124,18 @@ void CTransparentListBox::SetTextStyle(LPCWSTR face, COLORREF text, COLORREF hig
     lf.lfClipPrecision = CLIP_CHARACTER_PRECIS;
     lf.lfQuality = PROOF_QUALITY;
     lstrcpynW(lf.lfFaceName, face ? face : L"Arial", LF_FACESIZE);
-    m_itemFont.CreateFontIndirect(&lf);
+    return CreateFontIndirectW(&lf);
+}
+
+void CTransparentListBox::SetTextStyle(LPCWSTR face, COLORREF text, COLORREF highlight, BOOL sensorMode,
+                                       COLORREF shadow, int shadowOffset) {
+    m_textColour = text;
+    m_highlightColour = highlight;
+    m_sensorMode = sensorMode;
+    m_shadowColour = shadow;
+    m_shadowOffset = shadowOffset;
+    m_itemFont.DeleteObject();
+    m_itemFont.Attach(CreateItemFont(face));
     if (m_hWnd && GetCount() > 0) {
         CString first;
         GetText(0, first);

@@ -10,25 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "monitor_tool/transparent_list.h"
 #include "test_support/input.h"
 
 namespace dutytext {
 
+// The rows' font as the monitor's panels set it.
+inline HFONT CreateRowFont() { return CTransparentListBox::CreateItemFont(L"Arial"); }
+
 // The colour of limits, mode and duty texts, as 0x00RRGGBB pixels.
 constexpr DWORD kDutyPixel = 0x0A0AFF;
-
-// The rows' font: Arial, 16 pixels high, bold.
-inline HFONT CreateRowFont() {
-    LOGFONTW lf = {};
-    lf.lfHeight = 16;
-    lf.lfWeight = FW_BOLD;
-    lf.lfCharSet = ANSI_CHARSET;
-    lf.lfOutPrecision = OUT_CHARACTER_PRECIS;
-    lf.lfClipPrecision = CLIP_CHARACTER_PRECIS;
-    lf.lfQuality = PROOF_QUALITY;
-    lstrcpynW(lf.lfFaceName, L"Arial", LF_FACESIZE);
-    return CreateFontIndirectW(&lf);
-}
 
 // Pixels (0x00RRGGBB, top-down) of "N %" drawn as a row draws its duty text
 // into a w x h rectangle over black.

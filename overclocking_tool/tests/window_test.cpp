@@ -613,26 +613,6 @@ TEST_F(OcWindow, CalibrationRequestAppliesThePresetAndClosesTheCalibrationTool) 
 
 // ---- board type 1's rail 3 without a known range ----
 
-// A message box of the process (the dialog itself, once shown, is a
-// visible "#32770" with texts too).
-HWND ReportBox(DWORD pid) {
-    struct Find {
-        DWORD pid;
-        HWND box;
-    } find = {pid, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM l) -> BOOL {
-            auto* f = reinterpret_cast<Find*>(l);
-            DWORD p = 0;
-            GetWindowThreadProcessId(w, &p);
-            if (p != f->pid || !IsWindowVisible(w) || !test_support::IsMessageBox(w)) return TRUE;
-            f->box = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&find));
-    return find.box;
-}
-
 // Apply as pressed, through the report of the front panel tool that rail 1
 // asks for (not installed here); the board's log of it up to rail 5's level,
 // which comes after rail 3.
@@ -640,7 +620,7 @@ std::vector<BoardLogEntry> ApplyThroughReport(HWND dialog, DWORD pid) {
     drvtest::ReadLog(g_device, true);
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1317, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 1317)));
     HWND box = nullptr;
-    EXPECT_TRUE(WaitFor([&] { return (box = ReportBox(pid)) != nullptr; })) << "no report";
+    EXPECT_TRUE(WaitFor([&] { return (box = test_support::FindMessageBox(pid, nullptr)) != nullptr; })) << "no report";
     if (box) test_support::PressButton(box);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); })) << "the report stayed";
     std::vector<BoardLogEntry> log;

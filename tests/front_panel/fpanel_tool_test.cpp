@@ -99,26 +99,7 @@ private:
 
     // Both stand-ins live in this process: the box is told by its caption,
     // whichever of their boxes comes first in the window list.
-    HWND FindBox() {
-        struct Search {
-            const std::wstring& title;
-            HWND found;
-        } search = {m_title, nullptr};
-        EnumWindows(
-            [](HWND w, LPARAM param) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(param);
-                DWORD pid = 0;
-                GetWindowThreadProcessId(w, &pid);
-                if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || !test_support::IsMessageBox(w)) return TRUE;
-                wchar_t caption[64] = {};
-                GetWindowTextW(w, caption, 64);
-                if (s->title != caption) return TRUE;
-                s->found = w;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        return search.found;
-    }
+    HWND FindBox() { return test_support::FindMessageBox(GetCurrentProcessId(), nullptr, m_title.c_str()); }
     static DWORD WINAPI Run(LPVOID param) {
         auto* self = static_cast<StandIn*>(param);
         self->m_window = test_support::CreateTitledDialog(self->m_title.c_str(), &Proc, reinterpret_cast<LPARAM>(self));

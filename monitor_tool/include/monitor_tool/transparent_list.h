@@ -37,6 +37,8 @@ public:
     virtual void RedrawItem(int row);
     virtual void DrawSensorRow(CDC* dc, int row, const CRect& rowRect, BOOL selected);
 
+    // The rows' font: the face (Arial when none), 16 pixels high, bold.
+    static HFONT CreateItemFont(LPCWSTR face);
     void SetTextStyle(LPCWSTR face, COLORREF text, COLORREF highlight, BOOL sensorMode, COLORREF shadow,
                       int shadowOffset);
     int AddItem(LPCWSTR text, const HwmInfo* data);

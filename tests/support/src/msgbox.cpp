@@ -10,6 +10,7 @@ struct Search {
     DWORD pid;
     HWND found;
     const wchar_t* ownerClass;
+    const wchar_t* caption;
 };
 
 BOOL CALLBACK MatchOwned(HWND w, LPARAM l) {
@@ -35,7 +36,8 @@ BOOL CALLBACK MatchBox(HWND w, LPARAM l) {
     GetClassNameW(w, cls, 64);
     // By shape: a file dialog being built, or a tool's own dialog, has texts
     // too and is no message box.
-    if (p == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) && IsMessageBox(w)) {
+    if (p == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) && IsMessageBox(w) &&
+        (!f->caption || BoxCaption(w) == f->caption)) {
         f->found = w;
         return FALSE;
     }
@@ -62,13 +64,13 @@ bool IsMessageBox(HWND w) {
 }
 
 HWND FindOwnedDialog(DWORD pid, const wchar_t* ownerClass) {
-    Search f = {pid, nullptr, ownerClass};
+    Search f = {pid, nullptr, ownerClass, nullptr};
     EnumWindows(MatchOwned, reinterpret_cast<LPARAM>(&f));
     return f.found;
 }
 
-HWND FindMessageBox(DWORD pid, std::wstring* text) {
-    Search f = {pid, nullptr, nullptr};
+HWND FindMessageBox(DWORD pid, std::wstring* text, const wchar_t* caption) {
+    Search f = {pid, nullptr, nullptr, caption};
     EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&f));
     if (f.found && text) {
         text->clear();

@@ -13,8 +13,8 @@ HWND FindOwnedDialog(DWORD pid, const wchar_t* ownerClass);
 // (a Static of id 0xFFFF), perhaps its icon, and its buttons only.
 bool IsMessageBox(HWND w);
 // The visible message box (by its shape) of the process, its Static texts
-// joined in text.
-HWND FindMessageBox(DWORD pid, std::wstring* text);
+// joined in text; with a caption, only a box of that caption.
+HWND FindMessageBox(DWORD pid, std::wstring* text, const wchar_t* caption = nullptr);
 // Presses the box's first button as a user would (IDOK when it has none).
 void PressButton(HWND box);
 // Presses the box's button of that id (IDYES, IDNO, IDCANCEL, ...); false
