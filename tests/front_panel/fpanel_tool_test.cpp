@@ -746,7 +746,7 @@ TEST_F(ToolAlone, Board2RandomKeysOnAFaultyLine) {
     ASSERT_NO_FATAL_FAILURE(StartLinked());
     fpanel_test::Ledger ocLedger, hwmLedger;
     size_t logSeen = 0;
-    int boxes = 0, clicks = 0, faults = 0;
+    int boxes = 0, clicks = 0, faults = 0, dutyKeys = 0;
     for (uint32_t k = 0; k < keys; ++k) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", key " + std::to_string(k));
         std::string trick;
@@ -769,8 +769,18 @@ TEST_F(ToolAlone, Board2RandomKeysOnAFaultyLine) {
             ASSERT_TRUE(panel.Ok(trick)) << trick;
         }
         static const int kKeys[] = {1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 7, 8};
-        const int key = kKeys[uniform(0, sizeof kKeys / sizeof kKeys[0] - 1)];
         const PanelMenuState at = fptest::PanelState(panel);
+        // Left alone, the walk seldom reaches the fan page's duty, whose
+        // frames go to the monitor: now and then it goes there (up to 8
+        // keys) and steps the duty a few times.
+        auto towardDuty = [&]() -> int {
+            if (at.sel[0] != 5) return at.level == 0 ? 5 : 1;
+            if (at.level == 0) return 3;
+            if (at.level == 1) return at.sel[1] == 0 ? 3 : 4;
+            return uniform(4, 5);
+        };
+        if (dutyKeys == 0 && uniform(0, 14) == 0) dutyKeys = 8 + uniform(2, 8);
+        const int key = dutyKeys > 0 ? (--dutyKeys, towardDuty()) : kKeys[uniform(0, sizeof kKeys / sizeof kKeys[0] - 1)];
         if (uniform(0, 3) == 0 && fpanel::KeyIsSent(key, at)) {
             ++clicks;
             fptest::ClickKey(window, key);
