@@ -3,7 +3,6 @@
 #include <tlhelp32.h>
 
 #include <cwchar>
-#include <string>
 #include <vector>
 
 #include "panel_shared.h"
@@ -22,11 +21,6 @@ const ToolProgram kPrograms[] = {
     {HP_TITLE_CONFIG, L"Kvcxhncfg.exe"},    {nullptr, L"HaldenPanel2.exe"},
 };
 
-const wchar_t* FileNameOf(const wchar_t* path) {
-    const wchar_t* slash = wcsrchr(path, L'\\');
-    return slash ? slash + 1 : path;
-}
-
 struct Search {
     const wchar_t* title;
     std::vector<HWND> found;
@@ -44,23 +38,30 @@ BOOL CALLBACK CollectCandidate(HWND w, LPARAM param) {
     return TRUE;
 }
 
-// The program file of a process; empty when it has ended.
-std::wstring ProgramOf(DWORD pid) {
-    std::wstring program;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return program;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ProcessID != pid) continue;
-        program = FileNameOf(entry.szExeFile);
-        break;
-    }
-    CloseHandle(snapshot);
-    return program;
+}  // namespace
+
+const wchar_t* ProgramFileName(const wchar_t* path) {
+    const wchar_t* slash = wcsrchr(path, L'\\');
+    return slash ? slash + 1 : path;
 }
 
-}  // namespace
+bool IsSystemProgram(const std::wstring& program) {
+    for (const ToolProgram& p : kPrograms)
+        if (_wcsicmp(program.c_str(), p.program) == 0) return true;
+    return false;
+}
+
+std::unordered_map<DWORD, std::wstring> RunningPrograms() {
+    std::unordered_map<DWORD, std::wstring> programs;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return programs;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        programs[entry.th32ProcessID] = ProgramFileName(entry.szExeFile);
+    CloseHandle(snapshot);
+    return programs;
+}
 
 bool IsMessageBoxWindow(HWND window) {
     wchar_t cls[32] = {};
@@ -86,14 +87,15 @@ HWND FindToolMainWindow(const wchar_t* title) {
     const wchar_t* own = nullptr;
     for (const ToolProgram& p : kPrograms)
         if (p.title && _wcsicmp(p.title, title) == 0) own = p.program;
+    if (search.found.empty()) return nullptr;
+    const std::unordered_map<DWORD, std::wstring> programs = RunningPrograms();
     for (HWND w : search.found) {
         DWORD pid = 0;
         GetWindowThreadProcessId(w, &pid);
-        const std::wstring program = ProgramOf(pid);
-        if (own && _wcsicmp(program.c_str(), own) == 0) return w;
-        bool system = false;
-        for (const ToolProgram& p : kPrograms) system = system || _wcsicmp(program.c_str(), p.program) == 0;
-        if (!system && !program.empty()) return w;
+        auto it = programs.find(pid);
+        if (it == programs.end()) continue;  // ended meanwhile
+        if (own && _wcsicmp(it->second.c_str(), own) == 0) return w;
+        if (!IsSystemProgram(it->second)) return w;
     }
     return nullptr;
 }

@@ -5,7 +5,6 @@
 #include <common_ui/helpers.h>
 #include <common_ui/tool_window.h>
 #include <panel_shared.h>
-#include <tlhelp32.h>
 
 #include <unordered_map>
 
@@ -27,30 +26,6 @@ const ToolSlot kVestrel = {HP_TITLE_VESTREL, L"Vestrel\\Vestrel.exe", HP_MSG_EXI
                            L"Cannot find Vestrel.exe", L"Vestrel.exe cannot be executed due to \nintialization fail."};
 const ToolSlot kOcDeck = {HP_TITLE_OCDECK, L"OCDeck\\KvOcDeck.exe", HP_MSG_EXIT_OCDECK, L"Cannot find OCDeck.exe",
                           L"OCDeck.exe cannot be executed due to \nintialization fail."};
-
-const wchar_t* FileNameOf(const wchar_t* path) {
-    const wchar_t* slash = wcsrchr(path, L'\\');
-    return slash ? slash + 1 : path;
-}
-
-bool IsToolProgram(const std::wstring& program) {
-    for (const ToolSlot* t : {&kSlots[0], &kSlots[1], &kSlots[2], &kSlots[3], &kSlots[4], &kVestrel, &kOcDeck})
-        if (_wcsicmp(program.c_str(), FileNameOf(t->path)) == 0) return true;
-    return false;
-}
-
-// The program file name of every process that runs now, by process id.
-std::unordered_map<DWORD, std::wstring> RunningPrograms() {
-    std::unordered_map<DWORD, std::wstring> programs;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return programs;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-        programs[entry.th32ProcessID] = FileNameOf(entry.szExeFile);
-    CloseHandle(snapshot);
-    return programs;
-}
 
 }  // namespace
 
@@ -94,8 +69,8 @@ BOOL CALLBACK CollectToolWindow(HWND w, LPARAM param) {
     wchar_t cls[16] = {};
     if (!GetClassNameW(w, cls, 16) || wcscmp(cls, HP_DIALOG_CLASS) != 0) return TRUE;
     const std::wstring program = s->programOf(w);
-    bool mine = _wcsicmp(program.c_str(), FileNameOf(s->tool.path)) == 0;
-    if (!mine && !IsToolProgram(program)) {
+    bool mine = _wcsicmp(program.c_str(), ProgramFileName(s->tool.path)) == 0;
+    if (!mine && !IsSystemProgram(program)) {
         // By title, as FindWindowW compares it.
         wchar_t title[64] = {};
         GetWindowTextW(w, title, 64);

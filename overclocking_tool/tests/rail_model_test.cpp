@@ -476,7 +476,9 @@ TEST(RailApply, AWriteThatDidNotGoLeavesTheRailAtWhatTheChipHolds) {
         t->m->ApplyRail(c.rail);
         EXPECT_EQ(Joined(c.trace), Joined(t->chips.Take()));
         EXPECT_EQ(c.after, t->Index(c.rail));
-        if (c.after < 0) EXPECT_FLOAT_EQ(0.0f, t->m->Rail(c.rail)->value) << "shown as N/A";
+        if (c.after < 0) {
+            EXPECT_FLOAT_EQ(0.0f, t->m->Rail(c.rail)->value) << "shown as N/A";
+        }
     }
     auto t = Model::Of(2);
     t->chips.Take();

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "common_ui/tool_window.h"
 #include "devices/led_controller.h"
 #include "light_editor/resource.h"
 #include "test_support/driver.h"
@@ -128,7 +129,7 @@ int Running(const wchar_t* exe) { return static_cast<int>(test_support::Processe
 std::vector<std::wstring> MessageBoxes() {
     std::vector<std::wstring> texts;
     EnumWindows([](HWND w, LPARAM l) -> BOOL {
-        if (!IsWindowVisible(w) || PidOf(w) == GetCurrentProcessId() || !test_support::IsMessageBox(w)) return TRUE;
+        if (!IsWindowVisible(w) || PidOf(w) == GetCurrentProcessId() || !IsMessageBoxWindow(w)) return TRUE;
         wchar_t title[128] = {}, text[512] = {};
         GetWindowTextW(w, title, 128);
         GetDlgItemTextW(w, 0xFFFF, text, 512);
@@ -493,7 +494,7 @@ protected:
             // The editor's own dialog has texts too: only a message box counts.
             ASSERT_TRUE(WaitFor([&] {
                 box = test_support::FindMessageBox(pid, &text);
-                return box && test_support::IsMessageBox(box);
+                return box && IsMessageBoxWindow(box);
             }, 10000)) << "no report";
             EXPECT_EQ(L"SMBus protocol fail", text);
             wchar_t caption[64] = {};
@@ -757,7 +758,7 @@ protected:
             EnumWindows([](HWND w, LPARAM l) -> BOOL {
                 auto* s = reinterpret_cast<Seen*>(l);
                 if (std::find(s->pids.begin(), s->pids.end(), PidOf(w)) == s->pids.end() || !IsWindowVisible(w) ||
-                    !test_support::IsMessageBox(w))
+                    !IsMessageBoxWindow(w))
                     return TRUE;
                 s->box = w;
                 return FALSE;

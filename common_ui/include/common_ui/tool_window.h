@@ -10,6 +10,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <unordered_map>
+
 // The main window of the tool with this caption (one of the HP_TITLE_
 // names; compared without regard to case, as FindWindow does), or null
 // while there is none.
@@ -18,3 +21,10 @@ HWND FindToolMainWindow(const wchar_t* title);
 // A message box: a dialog holding only its text (the static control
 // 0xFFFF), an icon and its push buttons.
 bool IsMessageBoxWindow(HWND window);
+
+// The file name at the end of a path.
+const wchar_t* ProgramFileName(const wchar_t* path);
+// One of the system's program files: a tool's or the panel's.
+bool IsSystemProgram(const std::wstring& program);
+// The program file name of every process that runs now, by process id.
+std::unordered_map<DWORD, std::wstring> RunningPrograms();

@@ -1,5 +1,7 @@
 #include "test_support/msgbox.h"
 
+#include <common_ui/tool_window.h>
+
 #include <cwchar>
 
 namespace test_support {
@@ -36,7 +38,7 @@ BOOL CALLBACK MatchBox(HWND w, LPARAM l) {
     GetClassNameW(w, cls, 64);
     // By shape: a file dialog being built, or a tool's own dialog, has texts
     // too and is no message box.
-    if (p == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) && IsMessageBox(w) &&
+    if (p == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) && IsMessageBoxWindow(w) &&
         (!f->caption || BoxCaption(w) == f->caption)) {
         f->found = w;
         return FALSE;
@@ -45,23 +47,6 @@ BOOL CALLBACK MatchBox(HWND w, LPARAM l) {
 }
 
 }  // namespace
-
-bool IsMessageBox(HWND w) {
-    wchar_t cls[32] = {};
-    GetClassNameW(w, cls, 32);
-    if (wcscmp(cls, L"#32770") != 0) return false;
-    bool text = false, button = false, other = false;
-    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        GetClassNameW(c, cls, 32);
-        if (_wcsicmp(cls, L"Static") == 0)
-            text = text || GetDlgCtrlID(c) == 0xFFFF;
-        else if (_wcsicmp(cls, L"Button") == 0)
-            button = true;
-        else
-            other = true;
-    }
-    return text && button && !other;
-}
 
 HWND FindOwnedDialog(DWORD pid, const wchar_t* ownerClass) {
     Search f = {pid, nullptr, ownerClass, nullptr};

@@ -9,10 +9,8 @@ namespace test_support {
 
 // A "#32770" dialog of the process owned by a window of class ownerClass.
 HWND FindOwnedDialog(DWORD pid, const wchar_t* ownerClass);
-// A message box by its shape: a "#32770" window whose children are its text
-// (a Static of id 0xFFFF), perhaps its icon, and its buttons only.
-bool IsMessageBox(HWND w);
-// The visible message box (by its shape) of the process, its Static texts
+// The visible message box (by its shape, as IsMessageBoxWindow of
+// common_ui/tool_window.h tells it) of the process, its Static texts
 // joined in text; with a caption, only a box of that caption.
 HWND FindMessageBox(DWORD pid, std::wstring* text, const wchar_t* caption = nullptr);
 // Presses the box's first button as a user would (IDOK when it has none).
