@@ -472,6 +472,11 @@ protected:
     // The panel's close ends the tool in bounded time; the tool writes
     // nothing to the chips on its way out.
     void ClosePanel() {
+        // The Apply a request pressed writes rail after rail on the tool's
+        // thread, with pauses that a loaded machine stretches past any quiet
+        // spell: the tool takes a sent message only once that Apply is over.
+        DWORD_PTR ignored = 0;
+        EXPECT_NE(0, SendMessageTimeoutW(oc, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored)) << "the tool is stuck";
         bool quiet = false;
         drvtest::ReadLog(device, true);
         for (int i = 0; i < 60 && !quiet; ++i) {
