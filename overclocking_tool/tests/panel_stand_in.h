@@ -66,7 +66,15 @@ inline HANDLE StartWithToken(const std::wstring& exe, const std::wstring& token,
     std::wstring cmd = L"\"" + exe + L"\"" + token;
     STARTUPINFOW si = {sizeof(si)};
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    // Under Wine on a loaded machine a new process now and then fails in its
+    // loader before any of the program runs (ERROR_INTERNAL_ERROR): the start
+    // is made again, as a person would click again.
+    BOOL created = FALSE;
+    for (int attempt = 0; attempt < 3 && !created; ++attempt) {
+        created = CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+        if (!created && GetLastError() != ERROR_INTERNAL_ERROR) break;
+    }
+    if (!created) {
         if (error) *error = GetLastError();
         return nullptr;
     }
