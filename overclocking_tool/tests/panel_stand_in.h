@@ -14,6 +14,7 @@
 #include "panel_shared.h"
 #include "smbus_types.h"
 #include "test_support/driver.h"
+#include "test_support/process.h"
 
 namespace octest {
 
@@ -66,14 +67,7 @@ inline HANDLE StartWithToken(const std::wstring& exe, const std::wstring& token,
     std::wstring cmd = L"\"" + exe + L"\"" + token;
     STARTUPINFOW si = {sizeof(si)};
     PROCESS_INFORMATION pi = {};
-    // Under Wine on a loaded machine a new process now and then fails in its
-    // loader before any of the program runs (ERROR_INTERNAL_ERROR): the start
-    // is made again, as a person would click again.
-    BOOL created = FALSE;
-    for (int attempt = 0; attempt < 3 && !created; ++attempt) {
-        created = CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-        if (!created && GetLastError() != ERROR_INTERNAL_ERROR) break;
-    }
+    BOOL created = test_support::CreateProcessRetried(exe.c_str(), &cmd[0], TRUE, 0, nullptr, &si, &pi);
     if (!created) {
         if (error) *error = GetLastError();
         return nullptr;

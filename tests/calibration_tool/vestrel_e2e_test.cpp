@@ -169,8 +169,7 @@ protected:
         si.dwFlags = STARTF_USESHOWWINDOW;
         si.wShowWindow = SW_SHOW;
         PROCESS_INFORMATION pi = {};
-        if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE, nullptr, nullptr,
-                            &si, &pi))
+        if (!test_support::CreateProcessRetried(exe.c_str(), line.data(), TRUE, CREATE_NEW_CONSOLE, nullptr, &si, &pi))
             return nullptr;
         CloseHandle(pi.hThread);
         started.push_back(pi.hProcess);

@@ -45,13 +45,22 @@ void EndWindowOwners(std::initializer_list<const wchar_t*> titles, const wchar_t
     for (const wchar_t* title : titles) EndWindowOwner(FindWindowW(windowClass, title));
 }
 
+BOOL CreateProcessRetried(const wchar_t* exe, wchar_t* commandLine, BOOL inherit, DWORD flags, const wchar_t* dir,
+                          STARTUPINFOW* si, PROCESS_INFORMATION* pi) {
+    BOOL created = FALSE;
+    for (int attempt = 0; attempt < 3 && !created; ++attempt) {
+        created = CreateProcessW(exe, commandLine, nullptr, nullptr, inherit, flags, nullptr, dir, si, pi);
+        if (!created && GetLastError() != ERROR_INTERNAL_ERROR) break;
+    }
+    return created;
+}
+
 HANDLE Start(const std::wstring& exe, const std::wstring& args, bool inExeFolder) {
     std::wstring cmd = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
     STARTUPINFOW si = {sizeof(si)};
     PROCESS_INFORMATION pi = {};
     std::wstring dir = exe.substr(0, exe.find_last_of(L'\\'));
-    if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, inExeFolder ? dir.c_str() : nullptr,
-                        &si, &pi))
+    if (!CreateProcessRetried(exe.c_str(), &cmd[0], FALSE, 0, inExeFolder ? dir.c_str() : nullptr, &si, &pi))
         return nullptr;
     CloseHandle(pi.hThread);
     return pi.hProcess;
@@ -114,8 +123,7 @@ Captured RunCaptured(const std::wstring& exe, const std::wstring& args, const st
     si.hStdError = writeEnd;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION pi = {};
-    BOOL started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  cwd.empty() ? nullptr : cwd.c_str(), &si, &pi);
+    BOOL started = CreateProcessRetried(exe.c_str(), line.data(), TRUE, 0, cwd.empty() ? nullptr : cwd.c_str(), &si, &pi);
     // Our copy of the write end must go, or the read below never ends.
     CloseHandle(writeEnd);
     if (started) {

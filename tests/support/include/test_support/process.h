@@ -34,6 +34,11 @@ int ThreadsOfThisProcess();
 // Starts "exe" args, in exe's folder or else in ours; the process handle, or
 // null.
 HANDLE Start(const std::wstring& exe, const std::wstring& args = L"", bool inExeFolder = true);
+// CreateProcessW, made again when Wine's loader fails the new process
+// before any of the program runs (ERROR_INTERNAL_ERROR, seen now and then on
+// a loaded machine), as a person would start it again.
+BOOL CreateProcessRetried(const wchar_t* exe, wchar_t* commandLine, BOOL inherit, DWORD flags, const wchar_t* dir,
+                          STARTUPINFOW* si, PROCESS_INFORMATION* pi);
 bool Ended(HANDLE process);
 // The program file a running process was started from, its path made full
 // (".." resolved); empty when it cannot be read.
